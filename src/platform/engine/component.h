@@ -1,0 +1,64 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/engine/ref.h"
+#include "platform/engine/scene_object.h"
+#include "platform/engine/sequence.h"
+
+namespace engine {
+
+class BoxCollider;
+
+/// Base of every behaviour. The engine calls the hooks through its dispatcher, in the frame order
+/// documented on Engine::tick: awake when the object is first active in the hierarchy, start once
+/// before the first update, update every frame while active, onTriggerEnter when a contact begins.
+class Component : public std::enable_shared_from_this<Component> {
+public:
+    virtual ~Component() = default;
+
+    /// The spec's "when the component is created".
+    virtual void awake() {}
+    /// The first frame of the component.
+    virtual void start() {}
+    /// Every frame while the object is active in the hierarchy.
+    virtual void update() {}
+    /// A trigger contact begins with another collider.
+    virtual void onTriggerEnter(BoxCollider& /*other*/) {}
+    /// The object became active in the hierarchy (after awake) — engine parts use this (sounds).
+    virtual void onEnable() {}
+    /// The object stopped being active in the hierarchy.
+    virtual void onDisable() {}
+
+    /// The object carrying this component.
+    [[nodiscard]] Ref<SceneObject> gameObject() const { return object_; }
+    /// Shorthand for gameObject()->getComponent<T>().
+    template <class T>
+    [[nodiscard]] Ref<T> getComponent() const {
+        return gameObject()->template getComponent<T>();
+    }
+
+    /// Schedules a call of one of this component's operations after `seconds` of game time. It runs on a
+    /// later frame even with 0, runs while the object is inactive, and is dropped with the component.
+    template <class T>
+    void invoke(void (T::*op)(), float seconds, std::string_view name = "delayed call") {
+        scheduleCall(static_cast<void (Component::*)()>(op), seconds, name);
+    }
+    /// Starts a timed sequence on this component: it runs to its first wait now and ends with the component.
+    void startSequence(Sequence sequence, std::string_view name = "sequence");
+
+    /// The component's class name, for error lines.
+    [[nodiscard]] std::string typeName() const;
+
+    // Engine-internal lifecycle state.
+    void setObject(const std::shared_ptr<SceneObject>& object) { object_ = object; }
+    bool awoken = false;
+    bool started = false;
+
+private:
+    void scheduleCall(void (Component::*op)(), float seconds, std::string_view name);
+    Ref<SceneObject> object_;
+};
+
+}  // namespace engine

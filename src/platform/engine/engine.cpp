@@ -1,0 +1,127 @@
+#include "platform/engine/engine.h"
+
+#include <stdexcept>
+
+#include "platform/engine/component.h"
+
+namespace engine {
+namespace {
+thread_local Engine* currentEngine = nullptr;
+
+void collect(const SceneObject& o, std::vector<std::shared_ptr<Component>>& out) {
+    for (const auto& c : o.components()) out.push_back(c);
+    for (const auto& child : o.children()) collect(*child, out);
+}
+}  // namespace
+
+Engine::Engine(std::unique_ptr<SettingsStore> store)
+    : store_(std::move(store)), scenes_(*this), app_(trace_), previous_(currentEngine) {
+    currentEngine = this;
+}
+
+Engine::~Engine() {
+    // Components may still look up the engine while they are torn down.
+    updateList_.clear();
+    physics_.rebuild(updateList_);
+    currentEngine = previous_;
+}
+
+Engine& Engine::current() {
+    if (!currentEngine) throw std::logic_error("no engine is running");
+    return *currentEngine;
+}
+
+bool Engine::exists() { return currentEngine != nullptr; }
+
+void Engine::setTimeScale(float scale) {
+    timeScale_ = scale;
+    if (trace_.active()) trace_.emit("timescale", {{"value", scale}});
+}
+
+void Engine::setVolume(float v) {
+    volume_ = v;
+    if (trace_.active()) trace_.emit("volume", {{"value", v}});
+}
+
+void Engine::setInt(std::string_view key, int32_t value) {
+    store_->setInt(key, value);
+    if (trace_.active()) trace_.emit("store", {{"key", key}, {"value", value}});
+}
+
+void Engine::wakeSubtree(SceneObject& root) { root.wake(); }
+
+void Engine::dropDeadComponents() {
+    updateList_.clear();
+    physics_.rebuild(updateList_);
+    structureDirty_ = true;
+}
+
+void Engine::rebuildUpdateList() {
+    if (!structureDirty_) return;
+    structureDirty_ = false;
+    updateList_.clear();
+    scenes_.forEachRoot([&](SceneObject& root) { collect(root, updateList_); });
+    physics_.rebuild(updateList_);
+}
+
+void Engine::startPending() {
+    rebuildUpdateList();
+    // A start may add components; those start on the next frame, before their first update.
+    size_t n = updateList_.size();
+    for (size_t i = 0; i < n; ++i) {
+        auto c = updateList_[i];
+        if (c->started || !c->awoken) continue;
+        auto* o = c->gameObject().getOrNull();
+        if (!o || !o->activeInHierarchy()) continue;
+        c->started = true;
+        dispatcher_.run(*c, "start", [&] { c->start(); });
+    }
+}
+
+void Engine::updateAll() {
+    rebuildUpdateList();
+    size_t n = updateList_.size();
+    for (size_t i = 0; i < n && i < updateList_.size(); ++i) {
+        Component* c = updateList_[i].get();
+        if (!c->started) continue;
+        auto* o = c->gameObject().getOrNull();
+        if (!o || !o->activeInHierarchy() || o->markedForDestruction()) continue;
+        dispatcher_.run(*c, "update", [&] { c->update(); });
+    }
+}
+
+void Engine::destroyMarked() {
+    if (!destroyPending_) return;
+    destroyPending_ = false;
+    scenes_.dropDestroyedRoots();
+    scenes_.forEachRoot([&](SceneObject& r) { r.detachChildMarked(); });
+    dropDeadComponents();
+}
+
+void Engine::tick(double realSeconds) {
+    ++frame_;
+    // 1. clocks
+    unscaledDeltaTime_ = static_cast<float>(realSeconds);
+    realTime_ += realSeconds;
+    deltaTime_ = static_cast<float>(realSeconds * timeScale_);
+    time_ += realSeconds * timeScale_;
+    // 2. scene loads
+    scenes_.advance();
+    // 3. starts
+    startPending();
+    // 4. input
+    input_.deliver(*this);
+    // 5. physics
+    rebuildUpdateList();
+    physics_.step(deltaTime_, dispatcher_);
+    // 6. updates
+    updateAll();
+    // 7. delayed calls and sequences
+    scheduler_.runDue(time_, realTime_, frame_, dispatcher_);
+    // 8. SDK callbacks
+    for (size_t i = 0; i < pumps_.size(); ++i) pumps_[i]();
+    // 9. destruction
+    destroyMarked();
+}
+
+}  // namespace engine

@@ -1,0 +1,122 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/engine/app_services.h"
+#include "platform/engine/dispatcher.h"
+#include "platform/engine/input_queue.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/render_settings.h"
+#include "platform/engine/scene_manager.h"
+#include "platform/engine/scheduler.h"
+#include "platform/engine/settings_store.h"
+#include "platform/engine/trace.h"
+
+namespace engine {
+
+/// The engine: clocks, the frame loop, scenes, input, physics, the store and the app's services.
+/// Single-threaded and deterministic for a given sequence of frame lengths and inputs. One engine is
+/// current at a time (the newest); components reach it through Engine::current() and the facades.
+class Engine {
+public:
+    explicit Engine(std::unique_ptr<SettingsStore> store);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    /// The engine the components of this thread run on.
+    [[nodiscard]] static Engine& current();
+    [[nodiscard]] static bool exists();
+
+    /// One frame, in this order:
+    ///  1. clocks: real time += realSeconds; game delta = realSeconds x time scale; game time += delta;
+    ///  2. a finished scene load whose activation is allowed replaces the scene;
+    ///  3. start() of components not yet started;
+    ///  4. queued input (button presses, in the order they came);
+    ///  5. physics: non-kinematic bodies move; trigger contacts that began since the last step are delivered;
+    ///  6. update() of every started component whose object is active in the hierarchy;
+    ///  7. delayed calls and timed sequences that are due;
+    ///  8. queued SDK callbacks, delivered on the main thread;
+    ///  9. objects marked for destruction go.
+    void tick(double realSeconds);
+
+    // Clocks.
+    [[nodiscard]] double time() const { return time_; }
+    [[nodiscard]] double realtimeSinceStartup() const { return realTime_; }
+    [[nodiscard]] float deltaTime() const { return deltaTime_; }
+    [[nodiscard]] float unscaledDeltaTime() const { return unscaledDeltaTime_; }
+    [[nodiscard]] float timeScale() const { return timeScale_; }
+    void setTimeScale(float scale);
+    /// Frames ticked so far (the first tick is frame 1).
+    [[nodiscard]] uint64_t frame() const { return frame_; }
+
+    // Parts.
+    SceneManager& scenes() { return scenes_; }
+    Scheduler& scheduler() { return scheduler_; }
+    Dispatcher& dispatcher() { return dispatcher_; }
+    InputQueue& input() { return input_; }
+    Physics& physics() { return physics_; }
+    AppServices& app() { return app_; }
+    RenderSettings& render() { return render_; }
+    Trace& trace() { return trace_; }
+    SettingsStore& store() { return *store_; }
+
+    // Settings, with a trace line for each write.
+    [[nodiscard]] int32_t getInt(std::string_view key) const { return store_->getInt(key); }
+    void setInt(std::string_view key, int32_t value);
+    [[nodiscard]] bool hasKey(std::string_view key) const { return store_->hasKey(key); }
+
+    // The global sound volume (0 silences every sound, 1 is full).
+    [[nodiscard]] float volume() const { return volume_; }
+    void setVolume(float v);
+
+    /// Adds a step-8 pump (an SDK delivering its queued callbacks on the main thread).
+    void addServicePump(std::function<void()> pump) { pumps_.push_back(std::move(pump)); }
+
+    /// Creates (awakes) the components of an object subtree that is live and active, and enables them.
+    void wakeSubtree(SceneObject& root);
+    /// Tells the engine the set of components changed, so the update list is rebuilt.
+    void markStructureDirty() { structureDirty_ = true; }
+    /// Lets go of the components of objects that left the world (scene switch, destruction) at once.
+    void dropDeadComponents();
+    /// An object was marked for destruction; it goes at frame step 9.
+    void markDestroyPending() { destroyPending_ = true; }
+
+private:
+    void startPending();
+    void updateAll();
+    void rebuildUpdateList();
+    void destroyMarked();
+
+    std::unique_ptr<SettingsStore> store_;
+    Dispatcher dispatcher_;
+    Scheduler scheduler_;
+    SceneManager scenes_;
+    InputQueue input_;
+    Physics physics_;
+    AppServices app_;
+    RenderSettings render_;
+    Trace trace_;
+    std::vector<std::function<void()>> pumps_;
+
+    double time_ = 0.0;
+    double realTime_ = 0.0;
+    float deltaTime_ = 0.0f;
+    float unscaledDeltaTime_ = 0.0f;
+    float timeScale_ = 1.0f;
+    float volume_ = 1.0f;
+    uint64_t frame_ = 0;
+
+    // Cached flat list of every component of the live world, in scene order (rebuilt when it changes);
+    // holding them strongly during a pass keeps a component alive for the length of its hook.
+    std::vector<std::shared_ptr<Component>> updateList_;
+    bool structureDirty_ = true;
+    bool destroyPending_ = false;
+    Engine* previous_ = nullptr;
+};
+
+}  // namespace engine

@@ -1,0 +1,12 @@
+#pragma once
+#include "platform/engine/component.h"
+
+namespace engine {
+
+/// A UI image; disabled, it is not drawn while its object stays active.
+class Image : public Component {
+public:
+    bool enabled = true;
+};
+
+}  // namespace engine

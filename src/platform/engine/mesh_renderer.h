@@ -1,0 +1,12 @@
+#pragma once
+#include "platform/engine/component.h"
+
+namespace engine {
+
+/// Draws the object's mesh while enabled; switching it off hides the mesh, not the object.
+class MeshRenderer : public Component {
+public:
+    bool enabled = true;
+};
+
+}  // namespace engine

@@ -1,0 +1,13 @@
+#pragma once
+#include <stdexcept>
+#include <string>
+
+namespace engine {
+
+/// Thrown when an unset or destroyed Ref is dereferenced: the spec's "missing scene object or component".
+class MissingReference : public std::runtime_error {
+public:
+    explicit MissingReference(const std::string& what) : std::runtime_error(what) {}
+};
+
+}  // namespace engine

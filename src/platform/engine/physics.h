@@ -1,0 +1,47 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/engine/ref.h"
+
+namespace engine {
+
+class BoxCollider;
+class Component;
+class Dispatcher;
+class Rigidbody;
+class SceneObject;
+
+/// The physics step: moves non-kinematic bodies, then finds trigger contacts that began since the last
+/// step (a pair of overlapping boxes, one a trigger, one on a rigid body) and tells both sides.
+class Physics {
+public:
+    /// Frame step 5.
+    void step(float dt, Dispatcher& dispatcher);
+    /// Rebuilds the body and collider lists from the world's components (after a structure change).
+    void rebuild(const std::vector<std::shared_ptr<Component>>& components);
+    /// Makes a contact between the two colliders begin at the next step, wherever they are.
+    void injectContact(Ref<BoxCollider> self, Ref<BoxCollider> other);
+
+    [[nodiscard]] size_t colliderCount() const { return colliders_.size(); }
+
+private:
+    struct Entry {
+        BoxCollider* collider;
+        Rigidbody* body;        // the body it belongs to, or null
+        SceneObject* bodyObject;
+    };
+    void deliver(const Entry& a, const Entry& b, Dispatcher& dispatcher);
+    static void tell(SceneObject& object, BoxCollider& other, Dispatcher& dispatcher);
+
+    std::vector<Rigidbody*> bodies_;
+    std::vector<Entry> colliders_;
+    std::vector<std::pair<uint64_t, uint64_t>> touching_;  // sorted pairs of collider ids
+    std::vector<std::pair<uint64_t, uint64_t>> now_;
+    std::vector<std::pair<size_t, size_t>> began_;
+    std::vector<std::pair<Ref<BoxCollider>, Ref<BoxCollider>>> injected_;
+};
+
+}  // namespace engine

@@ -1,0 +1,32 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/ref.h"
+#include "platform/engine/scene_object.h"
+
+namespace engine {
+
+/// The objects of one loaded scene, in layout order. A builder fills it; the manager makes it live.
+class Scene {
+public:
+    explicit Scene(std::string name) : name_(std::move(name)) {}
+
+    [[nodiscard]] const std::string& name() const { return name_; }
+    /// Makes a new root object at the end of the scene.
+    Ref<SceneObject> root(std::string name);
+    /// Adopts an existing root object (persistent objects carried over a load).
+    void adopt(std::shared_ptr<SceneObject> object);
+    [[nodiscard]] const std::vector<std::shared_ptr<SceneObject>>& roots() const { return roots_; }
+    std::vector<std::shared_ptr<SceneObject>>& mutableRoots() { return roots_; }
+    void setLive(bool live) { live_ = live; }
+    [[nodiscard]] bool live() const { return live_; }
+
+private:
+    std::string name_;
+    std::vector<std::shared_ptr<SceneObject>> roots_;
+    bool live_ = false;
+};
+
+}  // namespace engine

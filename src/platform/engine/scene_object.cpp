@@ -1,0 +1,174 @@
+#include "platform/engine/scene_object.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <cmath>
+
+#define GLM_ENABLE_EXPERIMENTAL
+#include <glm/gtx/euler_angles.hpp>
+
+#include "platform/engine/component.h"
+#include "platform/engine/engine.h"
+
+namespace engine {
+
+SceneObject::SceneObject(std::string name) : name_(std::move(name)) {}
+SceneObject::~SceneObject() = default;
+
+Ref<SceneObject> SceneObject::parent() const { return parent_.lock(); }
+
+Ref<SceneObject> SceneObject::addChild(std::string name) {
+    auto child = std::make_shared<SceneObject>(std::move(name));
+    child->parent_ = weak_from_this();
+    child->activeInHierarchy_ = activeInHierarchy_ && child->activeSelf_;
+    children_.push_back(child);
+    if (live_) {
+        child->live_ = true;
+        Engine::current().markStructureDirty();
+    }
+    return child;
+}
+
+void SceneObject::attach(std::shared_ptr<Component> c) {
+    c->setObject(shared_from_this());
+    components_.push_back(c);
+    if (live_) {
+        Engine::current().markStructureDirty();
+        if (activeInHierarchy_) {
+            Dispatcher& d = Engine::current().dispatcher();
+            c->awoken = true;
+            d.run(*c, "awake", [&] { c->awake(); });
+            if (activeInHierarchy_) d.run(*c, "onEnable", [&] { c->onEnable(); });
+        }
+    }
+}
+
+void SceneObject::setLive(bool live) {
+    live_ = live;
+    for (auto& c : children_) c->setLive(live);
+}
+
+void SceneObject::setActive(bool active) {
+    if (activeSelf_ == active) return;
+    auto p = parent_.lock();
+    bool parentActive = p ? p->activeInHierarchy_ : true;
+    bool was = activeInHierarchy_;
+    if (live_ && was && !active) notifyDisable();
+    activeSelf_ = active;
+    refreshActive(parentActive);
+    if (live_ && !was && activeInHierarchy_) wake();
+}
+
+void SceneObject::refreshActive(bool parentActive) {
+    activeInHierarchy_ = parentActive && activeSelf_;
+    for (auto& child : children_) child->refreshActive(activeInHierarchy_);
+}
+
+void SceneObject::notifyDisable() {
+    Dispatcher& d = Engine::current().dispatcher();
+    for (size_t i = 0; i < components_.size(); ++i) {
+        auto c = components_[i];
+        if (c->awoken) d.run(*c, "onDisable", [&] { c->onDisable(); });
+    }
+    for (size_t i = 0; i < children_.size(); ++i) {
+        auto child = children_[i];
+        if (child->activeInHierarchy_) child->notifyDisable();
+    }
+}
+
+void SceneObject::wake() {
+    // Parent before children, components in the order they were added. A hook may switch objects off
+    // again, so every step re-checks the flag.
+    Dispatcher& d = Engine::current().dispatcher();
+    for (size_t i = 0; i < components_.size() && activeInHierarchy_; ++i) {
+        auto c = components_[i];
+        if (!c->awoken) {
+            c->awoken = true;
+            d.run(*c, "awake", [&] { c->awake(); });
+        }
+        if (activeInHierarchy_) d.run(*c, "onEnable", [&] { c->onEnable(); });
+    }
+    for (size_t i = 0; i < children_.size() && activeInHierarchy_; ++i) {
+        auto child = children_[i];
+        if (child->activeInHierarchy_) child->wake();
+    }
+}
+
+void SceneObject::destroy() {
+    if (destroyed_) return;
+    destroyed_ = true;
+    if (live_) Engine::current().markDestroyPending();
+}
+
+void SceneObject::detachChildMarked() {
+    std::erase_if(children_, [](const std::shared_ptr<SceneObject>& c) { return c->destroyed_; });
+    for (auto& c : children_) c->detachChildMarked();
+}
+
+// Rotations use z, then x, then y (roll, pitch, yaw): the usual order for a y-up game world.
+glm::quat SceneObject::eulerToQuat(glm::vec3 d) {
+    glm::vec3 r = glm::radians(d);
+    glm::quat qx = glm::angleAxis(r.x, glm::vec3(1, 0, 0));
+    glm::quat qy = glm::angleAxis(r.y, glm::vec3(0, 1, 0));
+    glm::quat qz = glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+    return glm::normalize(qy * qx * qz);
+}
+
+glm::vec3 SceneObject::quatToEuler(glm::quat q) {
+    glm::mat4 m = glm::mat4_cast(glm::normalize(q));
+    float x = 0, y = 0, z = 0;
+    glm::extractEulerAngleYXZ(m, y, x, z);
+    glm::vec3 deg = glm::degrees(glm::vec3(x, y, z));
+    for (int i = 0; i < 3; ++i) {
+        float v = std::fmod(deg[i], 360.0f);
+        if (v < 0) v += 360.0f;
+        if (v > 359.9995f) v = 0.0f;
+        deg[i] = v;
+    }
+    return deg;
+}
+
+glm::vec3 SceneObject::position() const {
+    auto p = parent_.lock();
+    if (!p) return localPosition_;
+    return p->position() + p->rotation() * localPosition_;
+}
+
+void SceneObject::setPosition(glm::vec3 world) {
+    auto p = parent_.lock();
+    localPosition_ = p ? glm::inverse(p->rotation()) * (world - p->position()) : world;
+}
+
+glm::quat SceneObject::rotation() const {
+    auto p = parent_.lock();
+    return p ? p->rotation() * localRotation_ : localRotation_;
+}
+
+void SceneObject::setRotation(glm::quat world) {
+    auto p = parent_.lock();
+    localRotation_ = glm::normalize(p ? glm::inverse(p->rotation()) * world : world);
+}
+
+glm::vec3 SceneObject::eulerAngles() const { return quatToEuler(rotation()); }
+void SceneObject::setEulerAngles(glm::vec3 degrees) { setRotation(eulerToQuat(degrees)); }
+
+glm::vec3 SceneObject::forward() const { return rotation() * glm::vec3(0, 0, 1); }
+
+void SceneObject::lookAt(glm::vec3 point) {
+    glm::vec3 dir = point - position();
+    if (glm::dot(dir, dir) < 1e-12f) return;
+    dir = glm::normalize(dir);
+    glm::vec3 up(0, 1, 0);
+    if (std::abs(glm::dot(dir, up)) > 0.9999f) up = glm::vec3(0, 0, 1);
+    setRotation(glm::quatLookAtLH(dir, up));
+}
+
+void SceneObject::rotateAround(glm::vec3 point, glm::vec3 axis, float degrees) {
+    if (glm::dot(axis, axis) < 1e-12f) return;
+    glm::quat q = glm::angleAxis(glm::radians(degrees), glm::normalize(axis));
+    setPosition(point + q * (position() - point));
+    setRotation(q * rotation());
+}
+
+void SceneObject::rotateSelf(glm::vec3 degrees) { localRotation_ = glm::normalize(localRotation_ * eulerToQuat(degrees)); }
+
+}  // namespace engine

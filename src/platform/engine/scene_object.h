@@ -1,0 +1,121 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/engine/ref.h"
+
+namespace engine {
+
+class Component;
+
+/// A node of the scene: name, tag, active flag, parent and ordered children, a transform, components.
+/// Owned by its scene (or its parent) through shared_ptr; everything else holds it through Ref.
+class SceneObject : public std::enable_shared_from_this<SceneObject> {
+public:
+    explicit SceneObject(std::string name);
+    ~SceneObject();
+    SceneObject(const SceneObject&) = delete;
+    SceneObject& operator=(const SceneObject&) = delete;
+
+    [[nodiscard]] const std::string& name() const { return name_; }
+    [[nodiscard]] const std::string& tag() const { return tag_; }
+    void setTag(std::string tag) { tag_ = std::move(tag); }
+
+    /// The object's own flag.
+    [[nodiscard]] bool activeSelf() const { return activeSelf_; }
+    /// Its own flag and every parent's.
+    [[nodiscard]] bool activeInHierarchy() const { return activeInHierarchy_; }
+    /// Switches the object; components of a subtree that becomes active for the first time are created.
+    void setActive(bool active);
+
+    [[nodiscard]] Ref<SceneObject> parent() const;
+    [[nodiscard]] size_t childCount() const { return children_.size(); }
+    /// Child i; throws std::out_of_range.
+    [[nodiscard]] Ref<SceneObject> child(size_t i) const { return children_.at(i); }
+    [[nodiscard]] const std::vector<std::shared_ptr<SceneObject>>& children() const { return children_; }
+    /// Makes a new child at the end of the list.
+    Ref<SceneObject> addChild(std::string name);
+
+    /// Adds a component; on an object already live and active it is created (awake) at once.
+    template <class T>
+    Ref<T> addComponent() {
+        auto c = std::make_shared<T>();
+        attach(c);
+        return Ref<T>(c);
+    }
+    /// The first component of type T, or an unset Ref.
+    template <class T>
+    [[nodiscard]] Ref<T> getComponent() const {
+        for (const auto& c : components_)
+            if (auto t = std::dynamic_pointer_cast<T>(c)) return Ref<T>(t);
+        return {};
+    }
+    [[nodiscard]] const std::vector<std::shared_ptr<Component>>& components() const { return components_; }
+
+    // Transform. Local values are relative to the parent; world values account for every parent.
+    [[nodiscard]] glm::vec3 localPosition() const { return localPosition_; }
+    void setLocalPosition(glm::vec3 p) { localPosition_ = p; }
+    [[nodiscard]] glm::quat localRotation() const { return localRotation_; }
+    void setLocalRotation(glm::quat q) { localRotation_ = glm::normalize(q); }
+    [[nodiscard]] glm::vec3 position() const;
+    void setPosition(glm::vec3 world);
+    [[nodiscard]] glm::quat rotation() const;
+    void setRotation(glm::quat world);
+    /// World rotation as Euler angles in degrees (x, y, z), applied in z, x, y order.
+    [[nodiscard]] glm::vec3 eulerAngles() const;
+    void setEulerAngles(glm::vec3 degrees);
+    /// Turns the object so that its forward (+z) axis points at the world point.
+    void lookAt(glm::vec3 point);
+    /// Rotates about the axis through a world point; moves the object and turns it by the same rotation.
+    void rotateAround(glm::vec3 point, glm::vec3 axis, float degrees);
+    /// Rotates by Euler angles in degrees about the object's own axes.
+    void rotateSelf(glm::vec3 degrees);
+    /// The object's forward (+z) direction in world space.
+    [[nodiscard]] glm::vec3 forward() const;
+
+    /// Marks the object to survive scene loads (only a root object can).
+    void setDontDestroyOnLoad() { dontDestroyOnLoad_ = true; }
+    [[nodiscard]] bool dontDestroyOnLoad() const { return dontDestroyOnLoad_; }
+    /// Marks the object for destruction at the end of the frame; it is gone after that.
+    void destroy();
+    [[nodiscard]] bool markedForDestruction() const { return destroyed_; }
+
+    /// Whether the object belongs to the live world (its components may be created).
+    [[nodiscard]] bool live() const { return live_; }
+
+    // Engine-internal.
+    void attach(std::shared_ptr<Component> c);
+    void setLive(bool live);
+    void detachChildMarked();
+    static glm::quat eulerToQuat(glm::vec3 degrees);
+    static glm::vec3 quatToEuler(glm::quat q);
+
+private:
+    void refreshActive(bool parentActive);
+    void notifyDisable();
+
+public:
+    /// Engine-internal: creates and enables the components of this active subtree, parent first.
+    void wake();
+
+private:
+
+    std::string name_;
+    std::string tag_ = "Untagged";
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
+    bool live_ = false;
+    bool dontDestroyOnLoad_ = false;
+    bool destroyed_ = false;
+    std::weak_ptr<SceneObject> parent_;
+    std::vector<std::shared_ptr<SceneObject>> children_;
+    std::vector<std::shared_ptr<Component>> components_;
+    glm::vec3 localPosition_{0.0f};
+    glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+};
+
+}  // namespace engine

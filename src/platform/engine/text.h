@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+
+#include "platform/engine/component.h"
+
+namespace engine {
+
+/// A UI text label.
+class Text : public Component {
+public:
+    std::string text;
+};
+
+}  // namespace engine

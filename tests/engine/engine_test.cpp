@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/engine/box_collider.h"
+#include "platform/engine/button.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/guarded.h"
+#include "platform/engine/memory_store.h"
+#include "platform/engine/rigidbody.h"
+#include "platform/engine/time.h"
+
+using namespace engine;
+
+namespace {
+
+std::vector<std::string>* journal = nullptr;
+void note(const std::string& s) { journal->push_back(s); }
+
+// Records every hook it gets, under its object's name.
+class Probe : public Component {
+public:
+    void awake() override { note(gameObject()->name() + ".awake"); }
+    void start() override { note(gameObject()->name() + ".start"); }
+    void update() override { note(gameObject()->name() + ".update"); }
+    void onTriggerEnter(BoxCollider& other) override { note(gameObject()->name() + ".contact:" + other.gameObject()->name()); }
+    void later() { note(gameObject()->name() + ".later"); }
+    void fail() { throw MissingReference("lamp"); }
+    Sequence waits() {
+        note("seq.begin");
+        co_await waitSeconds(0.5);
+        note("seq.game");
+        co_await waitRealtime(0.5);
+        note("seq.real");
+        co_await nextFrame();
+        note("seq.next");
+    }
+};
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override { journal = &log; }
+    void TearDown() override { journal = nullptr; }
+    Scene& scene(const std::function<void(Scene&)>& build) {
+        engine.scenes().registerScene("T", build);
+        engine.scenes().loadImmediately("T");
+        return engine.scenes().active();
+    }
+    int count(const std::string& s) const { return static_cast<int>(std::count(log.begin(), log.end(), s)); }
+    std::vector<std::string> log;
+    Engine engine{std::make_unique<MemoryStore>()};
+    static constexpr double kStep = 1.0 / 60.0;
+};
+
+TEST_F(EngineTest, EveryAwakeOfASceneRunsBeforeAnyStartAndInactiveObjectsWaitForActivation) {
+    scene([](Scene& s) {
+        s.root("a")->addComponent<Probe>();
+        auto b = s.root("b");
+        b->addComponent<Probe>();
+        auto hidden = s.root("hidden");
+        hidden->addComponent<Probe>();
+        hidden->setActive(false);
+    });
+    EXPECT_EQ(log, (std::vector<std::string>{"a.awake", "b.awake"}));
+    engine.tick(kStep);
+    EXPECT_EQ(log, (std::vector<std::string>{"a.awake", "b.awake", "a.start", "b.start", "a.update", "b.update"}));
+    log.clear();
+    engine.scenes().find("hidden")->setActive(true);
+    EXPECT_EQ(log, (std::vector<std::string>{"hidden.awake"}));
+    engine.tick(kStep);
+    EXPECT_EQ(count("hidden.start"), 1);
+    EXPECT_EQ(count("hidden.update"), 1);
+}
+
+TEST_F(EngineTest, DelayedCallsRunOnALaterFrameInOrderWhileInactiveAndDieWithTheirComponent) {
+    scene([](Scene& s) { s.root("a")->addComponent<Probe>(); });
+    auto probe = engine.scenes().find("a")->getComponent<Probe>();
+    probe->invoke(&Probe::later, 0.0f);
+    EXPECT_EQ(count("a.later"), 0);  // never inside the calling operation
+    engine.tick(kStep);
+    EXPECT_EQ(count("a.later"), 1);
+
+    probe->invoke(&Probe::later, 0.1f);
+    engine.scenes().find("a")->setActive(false);
+    for (int i = 0; i < 5; ++i) engine.tick(kStep);
+    EXPECT_EQ(count("a.later"), 1);
+    engine.tick(kStep);  // 6 frames = 0.1 s
+    EXPECT_EQ(count("a.later"), 2);
+
+    probe->invoke(&Probe::later, 0.05f);
+    engine.scenes().loadImmediately("T");  // the component goes with its scene
+    for (int i = 0; i < 10; ++i) engine.tick(kStep);
+    EXPECT_EQ(count("a.later"), 2);
+}
+
+TEST_F(EngineTest, TimeScaleZeroFreezesGameTimeButNotRealTimeWaits) {
+    scene([](Scene& s) { s.root("a")->addComponent<Probe>(); });
+    auto probe = engine.scenes().find("a")->getComponent<Probe>();
+    probe->startSequence(probe->waits());
+    probe->invoke(&Probe::later, 0.2f);
+    EXPECT_EQ(log.back(), "seq.begin");
+    engine.setTimeScale(0.0f);
+    for (int i = 0; i < 120; ++i) engine.tick(kStep);
+    EXPECT_EQ(count("seq.game"), 0);
+    EXPECT_EQ(count("a.later"), 0);
+    EXPECT_FLOAT_EQ(Time::deltaTime(), 0.0f);
+    engine.setTimeScale(1.0f);
+    for (int i = 0; i < 30; ++i) engine.tick(kStep);
+    EXPECT_EQ(count("seq.game"), 1);
+    EXPECT_EQ(count("a.later"), 1);
+    engine.setTimeScale(0.0f);  // the real-time wait goes on at scale 0
+    for (int i = 0; i < 31; ++i) engine.tick(kStep);
+    EXPECT_EQ(count("seq.real"), 1);
+    engine.tick(kStep);
+    EXPECT_EQ(count("seq.next"), 1);
+}
+
+TEST_F(EngineTest, HeldActivationStopsAtNineTenthsAndPersistentObjectsSurvive) {
+    engine.scenes().registerScene("Next", [](Scene& s) { s.root("fresh")->addComponent<Probe>(); });
+    engine.scenes().registerAlias("Alias", "Next");
+    scene([](Scene& s) {
+        auto keep = s.root("keeper");
+        keep->addComponent<Probe>();
+        keep->setDontDestroyOnLoad();
+        s.root("old")->addComponent<Probe>();
+    });
+    Ref<SceneObject> old = engine.scenes().find("old");
+    auto load = engine.scenes().loadScene("Alias");
+    load->allowActivation = false;
+    for (int i = 0; i < 20; ++i) engine.tick(kStep);
+    EXPECT_FLOAT_EQ(load->progress(), 0.9f);
+    EXPECT_TRUE(old.alive());
+    load->allowActivation = true;
+    engine.tick(kStep);
+    EXPECT_TRUE(load->isDone());
+    EXPECT_FALSE(old.alive());
+    EXPECT_THROW((void)old->name(), MissingReference);
+    EXPECT_TRUE(engine.scenes().find("keeper").alive());
+    EXPECT_TRUE(engine.scenes().find("fresh").alive());
+    EXPECT_EQ(count("keeper.awake"), 1);  // not created again
+}
+
+TEST_F(EngineTest, UnknownSceneNameLogsAnErrorAndChangesNothing) {
+    std::vector<std::string> errors;
+    ScopedLogSink sink([&](LogLevel l, std::string_view t) {
+        if (l == LogLevel::Error) errors.emplace_back(t);
+    });
+    scene([](Scene& s) { s.root("a"); });
+    engine.scenes().loadScene("Nowhere");
+    for (int i = 0; i < 5; ++i) engine.tick(kStep);
+    EXPECT_EQ(engine.scenes().activeName(), "T");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("Nowhere"), std::string::npos);
+}
+
+TEST_F(EngineTest, DispatcherLogsOneErrorLineNamingComponentAndOperationAndGoesOn) {
+    std::vector<std::string> errors;
+    ScopedLogSink sink([&](LogLevel l, std::string_view t) {
+        if (l == LogLevel::Error) errors.emplace_back(t);
+    });
+    scene([](Scene& s) { s.root("a")->addComponent<Probe>(); });
+    auto probe = engine.scenes().find("a")->getComponent<Probe>();
+    probe->invoke(&Probe::fail, 0.0f, "fail");
+    engine.tick(kStep);
+    engine.tick(kStep);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "Probe.fail: lamp");
+    EXPECT_EQ(count("a.update"), 2);
+    EXPECT_EQ(engine.dispatcher().failures(), 1u);
+}
+
+TEST_F(EngineTest, GuardedKeepsStepsDoneAndDropsOnlyMissingReferencesAndRangeErrors) {
+    int steps = 0;
+    Ref<SceneObject> unset;
+    std::vector<int> list;
+    guarded([&] {
+        ++steps;
+        unset->setActive(true);
+        ++steps;
+    });
+    guarded([&] {
+        ++steps;
+        list.at(3) = 1;
+    });
+    EXPECT_EQ(steps, 2);
+    EXPECT_THROW(guarded([] { throw std::logic_error("bug"); }), std::logic_error);
+}
+
+TEST_F(EngineTest, ATriggerContactBeginsOncePerOverlapAndBothSidesHearIt) {
+    scene([](Scene& s) {
+        auto bus = s.root("bus");
+        bus->addComponent<Rigidbody>();
+        bus->addComponent<Probe>();
+        auto body = bus->addChild("body");
+        body->addComponent<BoxCollider>()->isTrigger = true;
+        body->addComponent<Probe>();
+        auto wall = s.root("wall");
+        wall->setLocalPosition({0, 0, 3});
+        wall->addComponent<BoxCollider>();
+        wall->addComponent<Probe>();
+    });
+    auto bus = engine.scenes().find("bus");
+    bus->getComponent<Rigidbody>()->velocity = {0, 0, 60};  // one unit per frame
+    for (int i = 0; i < 6; ++i) engine.tick(kStep);
+    EXPECT_EQ(count("bus.contact:wall"), 1);
+    EXPECT_EQ(count("body.contact:wall"), 1);
+    EXPECT_EQ(count("wall.contact:body"), 1);
+    bus->getComponent<Rigidbody>()->isKinematic = true;  // frozen bodies stay put
+    auto z = bus->position().z;
+    engine.tick(kStep);
+    EXPECT_FLOAT_EQ(bus->position().z, z);
+}
+
+TEST_F(EngineTest, FrameOrderIsStartInputPhysicsUpdateDelayedCalls) {
+    scene([](Scene& s) {
+        auto a = s.root("a");
+        auto probe = a->addComponent<Probe>();
+        a->addComponent<Button>()->bind("Go", [] { note("press"); });
+        a->addComponent<Rigidbody>();
+        a->addComponent<BoxCollider>()->isTrigger = true;
+        auto b = s.root("b");
+        b->addComponent<BoxCollider>();
+    });
+    auto probe = engine.scenes().find("a")->getComponent<Probe>();
+    probe->invoke(&Probe::later, 0.0f);
+    engine.input().press("Go");
+    log.clear();
+    engine.tick(kStep);
+    EXPECT_EQ(log, (std::vector<std::string>{"a.start", "press", "a.contact:b", "a.update", "a.later"}));
+}
+
+TEST_F(EngineTest, ButtonsArePressableOnlyWhenActiveInteractableAndUnlocked) {
+    scene([](Scene& s) {
+        auto level = s.root("levels[1]");
+        auto lock = level->addChild("lock");
+        auto button = level->addComponent<Button>();
+        button->bind("selectLevel", [] { note("level2"); }, 2);
+        button->lockMarker = lock;
+    });
+    std::vector<bool> results;
+    engine.input().onResult([&](const InputQueue::Press&, bool ok) { results.push_back(ok); });
+    engine.input().press("selectLevel", 2);
+    engine.tick(kStep);
+    engine.scenes().find("lock")->setActive(false);
+    engine.input().press("selectLevel", 3);
+    engine.input().press("selectLevel", 2);
+    engine.tick(kStep);
+    EXPECT_EQ(results, (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(count("level2"), 1);
+}
+
+TEST_F(EngineTest, DestroyedObjectsGoAtTheEndOfTheFrame) {
+    scene([](Scene& s) {
+        s.root("a")->addComponent<Probe>();
+        s.root("b")->addChild("c")->addComponent<Probe>();
+    });
+    Ref<SceneObject> c = engine.scenes().find("c");
+    Ref<Probe> cp = c->getComponent<Probe>();
+    c->destroy();
+    EXPECT_TRUE(c.alive());
+    engine.tick(kStep);
+    EXPECT_FALSE(c.alive());
+    EXPECT_FALSE(cp.alive());
+    EXPECT_EQ(engine.scenes().find("b")->childCount(), 0u);
+}
+
+}  // namespace
