@@ -1,0 +1,49 @@
+#include "platform/ads_sdk/banner_view.h"
+
+#include <utility>
+
+#include "platform/ads_sdk/ad_network.h"
+
+namespace adsdk {
+
+BannerView::BannerView(Key, AdNetwork& network, std::string unit, AdSize size, AdPosition position)
+    : AdObject(network, Format::Banner, std::move(unit)), size_(size), position_(position) {}
+
+void BannerView::load(const AdRequest&) {
+    AdNetwork* net = network();
+    if (net == nullptr) return;
+    traceCall("load");
+    if (destroyed()) return;
+    const bool fill = net->fill();
+    // A failed load leaves the view as it was: an ad it already has stays.
+    if (fill) {
+        deliverLater(net->loadLatency(), "loaded", [this] {
+            hasAd_ = true;
+            loaded.invoke();
+        });
+    } else {
+        deliverLater(net->loadLatency(), "failed", [this] { failedToLoad.invoke(AdError{"No fill"}); });
+    }
+}
+
+void BannerView::show() {
+    traceCall("show");
+    if (!destroyed()) visible_ = true;
+}
+
+void BannerView::hide() {
+    traceCall("hide");
+    if (!destroyed()) visible_ = false;
+}
+
+void BannerView::describe(nlohmann::json& fields) const {
+    fields["size"] = traceName(size_);
+    fields["position"] = traceName(position_);
+}
+
+void BannerView::onDestroyed() {
+    loaded.clear();
+    failedToLoad.clear();
+}
+
+}  // namespace adsdk
