@@ -1,0 +1,47 @@
+#pragma once
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/game_app.h"
+#include "app/script.h"
+#include "app/trace_writer.h"
+
+namespace app {
+
+/// The play-test runner: plays one fresh app run from the splash, headless, at a fixed frame step, and
+/// prints the trace of JSON lines.
+class Runner {
+public:
+    struct Options {
+        int fps = 60;
+    };
+    Runner(GameApp& game, std::FILE* out, Options options);
+
+    /// Runs the commands in order (the script was checked whole before).
+    void run(const std::vector<Command>& commands);
+    /// Runs one command.
+    void execute(const Action& action);
+
+    /// The `object` line's fields for a name with an optional child path ("bus/2/0").
+    [[nodiscard]] nlohmann::json describeObject(const std::string& path) const;
+    /// The `state` line's fields.
+    [[nodiscard]] nlohmann::json describeState();
+    /// The `store_dump` line's fields.
+    [[nodiscard]] nlohmann::json describeStore();
+
+private:
+    void frames(int64_t n);
+    void contact(const std::string& tag);
+    void applyDrive();
+
+    GameApp& game_;
+    TraceWriter writer_;
+    Options options_;
+    double throttle_ = 0.0;
+    double steer_ = 0.0;
+};
+
+}  // namespace app

@@ -1,0 +1,27 @@
+#include "app/trace_writer.h"
+
+#include <cmath>
+#include <string>
+
+#include "platform/engine/engine.h"
+
+namespace app {
+
+void TraceWriter::write(std::string_view kind, const nlohmann::json& fields) {
+    nlohmann::ordered_json line;
+    line["f"] = engine_.frame();
+    line["t"] = std::round(engine_.realtimeSinceStartup() * 1000.0) / 1000.0;
+    line["kind"] = kind;
+    for (auto it = fields.begin(); it != fields.end(); ++it) line[it.key()] = *it;
+    // Replace bad bytes rather than throw: a trace line must never stop the run.
+    std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::lock_guard lock(mutex_);
+    std::fputs(text.c_str(), out_);
+    std::fputc('\n', out_);
+}
+
+void TraceWriter::attach() {
+    engine_.trace().listen([this](std::string_view kind, const nlohmann::json& fields) { write(kind, fields); });
+}
+
+}  // namespace app

@@ -1,0 +1,31 @@
+#pragma once
+#include <cstdio>
+#include <mutex>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace engine {
+class Engine;
+}
+
+namespace app {
+
+/// Writes the play-test trace: one JSON object a line, each with "f" (frame), "t" (real seconds since
+/// launch, 3 decimals) and "kind", then the event's fields. Lines from another thread stay whole.
+class TraceWriter {
+public:
+    TraceWriter(engine::Engine& engine, std::FILE* out) : engine_(engine), out_(out) {}
+
+    /// Writes one line.
+    void write(std::string_view kind, const nlohmann::json& fields);
+    /// Writes every event of the engine's trace from now on.
+    void attach();
+
+private:
+    engine::Engine& engine_;
+    std::FILE* out_;
+    std::mutex mutex_;
+};
+
+}  // namespace app
