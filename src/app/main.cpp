@@ -24,7 +24,7 @@ std::unique_ptr<engine::SettingsStore> chooseStore(const std::string& path, bool
     if (path.empty() && !useDefault) return std::make_unique<engine::MemoryStore>();
     std::string error;
     auto store = app::openStore(path.empty() ? app::defaultStorePath() : std::filesystem::path(path), error);
-    if (!store) std::cerr << "busgame: cannot use the save file: " << error << "\n";
+    if (!store) std::cerr << "busgame: " << error << "\n";
     return store;
 }
 

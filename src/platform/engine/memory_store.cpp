@@ -15,7 +15,9 @@ void MemoryStore::setInt(std::string_view key, int32_t value) {
         it->second = value;
 }
 
-bool MemoryStore::hasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+bool MemoryStore::hasKey(std::string_view key) const {
+    return values_.find(key) != values_.end();
+}
 
 std::vector<std::pair<std::string, int32_t>> MemoryStore::all() const {
     return {values_.begin(), values_.end()};

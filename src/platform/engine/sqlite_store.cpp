@@ -1,0 +1,292 @@
+#include "platform/engine/sqlite_store.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <limits>
+#include <system_error>
+
+#include "platform/engine/debug.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The file holds something, but not a store we can trust; open() moves it aside.
+struct Unreadable {
+    std::string reason;
+};
+
+[[noreturn]] void failOpen(const fs::path& file, const std::string& reason) {
+    throw StoreOpenError("cannot use settings store " + file.string() + ": " + reason);
+}
+
+std::string describe(sqlite3* db, int rc) {
+    std::string text = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    int sys = db != nullptr ? sqlite3_system_errno(db) : 0;
+    if (sys != 0) text += std::string(" (") + std::strerror(sys) + ")";
+    return text;
+}
+
+// Only damage to the file itself makes it unreadable. Anything else (locked by another process, I/O error,
+// permissions) says nothing about the saved progress, so it must never get the file moved aside.
+void check(const fs::path& file, sqlite3* db, int rc) {
+    if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) return;
+    int primary = rc & 0xff;
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) throw Unreadable{describe(db, rc)};
+    failOpen(file, describe(db, rc));
+}
+
+struct StmtDeleter {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using Stmt = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
+
+Stmt prepare(const fs::path& file, sqlite3* db, const char* sql, unsigned flags = 0) {
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v3(db, sql, -1, flags, &raw, nullptr);
+    Stmt stmt(raw);
+    check(file, db, rc);
+    return stmt;
+}
+
+std::string columnText(sqlite3_stmt* s, int col) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, col));
+    return text == nullptr ? std::string()
+                           : std::string(text, static_cast<size_t>(sqlite3_column_bytes(s, col)));
+}
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+std::string utcStamp() {
+    std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
+    return buf;
+}
+
+bool taken(const fs::path& p) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(p, ec));
+}
+
+fs::path moveAside(const fs::path& file) {
+    const std::string base = file.string() + ".corrupt-" + utcStamp();
+    fs::path aside = base;
+    for (int n = 1; taken(aside) || taken(aside.string() + "-wal"); ++n)
+        aside = base + "-" + std::to_string(n);
+
+    std::error_code ec;
+    fs::rename(file, aside, ec);
+    if (ec) failOpen(file, "the file cannot be read and could not be moved aside: " + ec.message());
+    // A journal left behind would be replayed into the new, empty store; it belongs to the moved file.
+    for (const char* suffix : {"-wal", "-journal"}) {
+        fs::path journal = file.string() + suffix;
+        if (!taken(journal)) continue;
+        if (fs::is_regular_file(journal, ec) && fs::file_size(journal, ec) == 0) {
+            fs::remove(journal, ec);  // SQLite makes an empty one just by reading; nothing to keep
+            continue;
+        }
+        fs::rename(journal, aside.string() + suffix, ec);
+        if (ec)
+            failOpen(file, "could not move aside the old journal " + journal.string() + ": " + ec.message());
+    }
+    fs::remove(file.string() + "-shm", ec);
+    return aside;
+}
+
+void prepareFolder(const fs::path& file) {
+    if (file.empty() || !file.has_filename()) failOpen(file, "no file name given");
+    std::error_code ec;
+    const fs::path dir = file.parent_path();
+    if (!dir.empty()) {
+        if (taken(dir) && !fs::is_directory(dir, ec)) failOpen(file, dir.string() + " is not a folder");
+        fs::create_directories(dir, ec);
+        if (ec) failOpen(file, "cannot create folder " + dir.string() + ": " + ec.message());
+    }
+    if (fs::is_directory(file, ec)) failOpen(file, "it is a folder");
+}
+
+}  // namespace
+
+void SqliteStore::CloseDb::operator()(sqlite3* db) const {
+    sqlite3_close_v2(db);
+}
+void SqliteStore::FinalizeStmt::operator()(sqlite3_stmt* stmt) const {
+    sqlite3_finalize(stmt);
+}
+
+std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& file) {
+    prepareFolder(file);
+    try {
+        return std::unique_ptr<SqliteStore>(new SqliteStore(file));
+    } catch (const Unreadable& bad) {
+        // The failed attempt has closed its connection by now, so the file can be moved.
+        const fs::path aside = moveAside(file);
+        Debug::logError("Settings store: could not read " + file.string() + " (" + bad.reason +
+                        "); moved it to " + aside.string() + " and started with an empty store");
+    }
+    try {
+        return std::unique_ptr<SqliteStore>(new SqliteStore(file));
+    } catch (const Unreadable& bad) {
+        failOpen(file, "a new store could not be created: " + bad.reason);
+    }
+}
+
+SqliteStore::SqliteStore(fs::path file) : file_(std::move(file)) {
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(file_.c_str(), &raw,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    db_.reset(raw);
+    if (rc != SQLITE_OK) failOpen(file_, describe(raw, rc));
+    sqlite3_extended_result_codes(raw, 1);
+    // Without write access SQLite quietly opens read-only and every later write would fail.
+    if (sqlite3_db_readonly(raw, "main") == 1) failOpen(file_, "the file is read-only");
+    // A second copy of the game writing at the same moment should delay us, not fail the open.
+    sqlite3_busy_timeout(raw, 2000);
+    // Closing a connection folds the WAL into the main file. Until the file has proved readable, closing
+    // must leave both untouched, so what gets moved aside is exactly what was found.
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+
+    load();
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+
+    // WAL with synchronous=NORMAL: a commit is in the WAL file (the OS has it) before setInt returns, so it
+    // survives our process being killed at any point. Only a power cut or OS crash can lose the last few
+    // commits (never corrupting the file); that is not worth an fsync on every write from the frame loop.
+    exec("PRAGMA journal_mode=WAL");
+    exec("PRAGMA synchronous=NORMAL");
+
+    upsert_.reset(prepare(file_, raw,
+                          "INSERT INTO settings(key, value) VALUES(?1, ?2) "
+                          "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+                          SQLITE_PREPARE_PERSISTENT)
+                      .release());
+}
+
+SqliteStore::~SqliteStore() = default;
+
+void SqliteStore::exec(const char* sql) {
+    Stmt s = prepare(file_, db_.get(), sql);
+    int rc;
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+    }
+    check(file_, db_.get(), rc);
+}
+
+// Checks the file is a store of ours, then reads it whole. What makes the file unreadable (moved aside):
+// damage, another database without our table, our table with other columns, a key that is not text or a
+// value that is not an integer; those mean something other than this game wrote it. An integer outside
+// the 32-bit range in an otherwise sound store costs only its own row: it is skipped with an error line.
+void SqliteStore::load() {
+    sqlite3* db = db_.get();
+    {
+        Stmt s = prepare(file_, db, "PRAGMA quick_check");
+        int rc = sqlite3_step(s.get());
+        check(file_, db, rc);
+        if (rc == SQLITE_ROW && columnText(s.get(), 0) != "ok")
+            throw Unreadable{"damaged: " + columnText(s.get(), 0)};
+    }
+    {
+        Stmt s = prepare(file_, db, "SELECT type FROM sqlite_schema WHERE name = 'settings' COLLATE NOCASE");
+        int rc = sqlite3_step(s.get());
+        check(file_, db, rc);
+        if (rc == SQLITE_DONE) {
+            Stmt count = prepare(file_, db, "SELECT count(*) FROM sqlite_schema");
+            check(file_, db, sqlite3_step(count.get()));
+            if (sqlite3_column_int64(count.get(), 0) != 0)
+                throw Unreadable{"it holds another database, without a settings table"};
+            exec("CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)");
+            return;
+        }
+        if (lower(columnText(s.get(), 0)) != "table") throw Unreadable{"\"settings\" is not a table"};
+    }
+    {
+        struct Column {
+            std::string name, type;
+            int pk;
+            bool operator==(const Column&) const = default;
+        };
+        const std::vector<Column> expected{{"key", "text", 1}, {"value", "integer", 0}};
+        std::vector<Column> found;
+        Stmt s = prepare(file_, db, "PRAGMA table_info(settings)");
+        int rc;
+        while ((rc = sqlite3_step(s.get())) == SQLITE_ROW)
+            found.push_back({lower(columnText(s.get(), 1)), lower(columnText(s.get(), 2)),
+                             sqlite3_column_int(s.get(), 5)});
+        check(file_, db, rc);
+        if (found != expected) throw Unreadable{"the settings table does not have the columns key and value"};
+    }
+
+    std::vector<std::string> skipped;
+    Stmt s = prepare(file_, db, "SELECT key, value FROM settings");
+    int rc;
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+        if (sqlite3_column_type(s.get(), 0) != SQLITE_TEXT) throw Unreadable{"a key is not text"};
+        std::string key = columnText(s.get(), 0);
+        if (sqlite3_column_type(s.get(), 1) != SQLITE_INTEGER)
+            throw Unreadable{"the value of key \"" + key + "\" is not an integer"};
+        const sqlite3_int64 value = sqlite3_column_int64(s.get(), 1);
+        if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
+            skipped.push_back("Settings store: skipped key \"" + key + "\" in " + file_.string() +
+                              ": its value " + std::to_string(value) + " is outside the 32-bit range");
+            continue;
+        }
+        values_.emplace(std::move(key), static_cast<int32_t>(value));
+    }
+    check(file_, db, rc);
+    // Logged only once the whole file has proved readable, so a file moved aside gives exactly one line.
+    for (const auto& line : skipped) Debug::logError(line);
+}
+
+int32_t SqliteStore::getInt(std::string_view key) const {
+    auto it = values_.find(key);
+    return it == values_.end() ? 0 : it->second;
+}
+
+void SqliteStore::setInt(std::string_view key, int32_t value) {
+    auto it = values_.find(key);
+    if (it == values_.end())
+        values_.emplace(std::string(key), value);
+    else
+        it->second = value;
+
+    auto fail = [&](const std::string& why) {
+        Debug::logError("Settings store: could not save key \"" + std::string(key) + "\" to " +
+                        file_.string() + " (" + why + "); the value holds only until the game closes");
+    };
+    // SQLite keeps writing to a save file that was deleted or renamed under it, and that write would be lost
+    // without a word; one stat per write is cheap next to the commit.
+    int moved = 0;
+    if (sqlite3_file_control(db_.get(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0)
+        return fail("the file was removed or moved while the game ran");
+
+    sqlite3_stmt* s = upsert_.get();
+    // An empty view may have no data pointer, which SQLite would bind as NULL.
+    sqlite3_bind_text64(s, 1, key.empty() ? "" : key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
+    sqlite3_bind_int(s, 2, value);
+    const int rc = sqlite3_step(s);
+    const std::string error = rc == SQLITE_DONE ? std::string() : describe(db_.get(), rc);
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);  // the key was bound without a copy
+    if (rc != SQLITE_DONE) fail(error);
+}
+
+bool SqliteStore::hasKey(std::string_view key) const {
+    return values_.find(key) != values_.end();
+}
+
+std::vector<std::pair<std::string, int32_t>> SqliteStore::all() const {
+    return {values_.begin(), values_.end()};
+}
+
+}  // namespace engine

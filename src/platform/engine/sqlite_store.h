@@ -1,0 +1,71 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/engine/settings_store.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace engine {
+
+/// The save file cannot be used at all (folder cannot be made, permission denied, path is a folder, ...).
+/// The message names the path and the reason, ready to show to the person who started the game.
+class StoreOpenError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// The settings store on disk: one SQLite file, read once at open, every write committed before
+/// setInt returns. Single-threaded use only.
+class SqliteStore : public SettingsStore {
+public:
+    /// Opens (or creates, folders included) the save file. A file that cannot be read as a store is moved
+    /// aside to "<file>.corrupt-<UTC time>" (plus "-N" if taken), logged, and replaced by an empty store.
+    /// Throws StoreOpenError when the path cannot be used.
+    [[nodiscard]] static std::unique_ptr<SqliteStore> open(const std::filesystem::path& file);
+
+    ~SqliteStore() override;
+    SqliteStore(const SqliteStore&) = delete;
+    SqliteStore& operator=(const SqliteStore&) = delete;
+
+    /// The stored value, or 0 when the key was never written.
+    [[nodiscard]] int32_t getInt(std::string_view key) const override;
+    /// Writes the value and commits it to disk; a failed disk write is logged and the value kept in memory.
+    void setInt(std::string_view key, int32_t value) override;
+    /// Whether the key was ever written.
+    [[nodiscard]] bool hasKey(std::string_view key) const override;
+    /// Every key with its value, in key order.
+    [[nodiscard]] std::vector<std::pair<std::string, int32_t>> all() const override;
+    /// The save file this store writes to.
+    [[nodiscard]] const std::filesystem::path& file() const { return file_; }
+
+private:
+    struct CloseDb {
+        void operator()(sqlite3* db) const;
+    };
+    struct FinalizeStmt {
+        void operator()(sqlite3_stmt* stmt) const;
+    };
+
+    explicit SqliteStore(std::filesystem::path file);
+    void load();
+    void exec(const char* sql);
+
+    std::filesystem::path file_;
+    // Declared before the statement so the statement is finalized first.
+    std::unique_ptr<sqlite3, CloseDb> db_;
+    std::unique_ptr<sqlite3_stmt, FinalizeStmt> upsert_;
+    // Reads never touch the disk: the whole store is small and loaded once.
+    std::map<std::string, int32_t, std::less<>> values_;
+};
+
+}  // namespace engine

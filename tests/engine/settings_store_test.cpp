@@ -1,0 +1,532 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "platform/engine/debug.h"
+#include "platform/engine/memory_store.h"
+#include "platform/engine/sqlite_store.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::SettingsStore;
+using engine::SqliteStore;
+using engine::StoreOpenError;
+using ::testing::HasSubstr;
+using Values = std::vector<std::pair<std::string, int32_t>>;
+
+static_assert(std::is_base_of_v<std::runtime_error, StoreOpenError>);
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "busgame-store-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    [[nodiscard]] const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+class ErrorLog {
+public:
+    [[nodiscard]] const std::vector<std::string>& lines() const { return lines_; }
+
+private:
+    std::vector<std::string> lines_;
+    engine::ScopedLogSink sink_{[this](engine::LogLevel level, std::string_view text) {
+        if (level == engine::LogLevel::Error) lines_.emplace_back(text);
+    }};
+};
+
+// Writes a file the way another program would, with a plain rollback journal so the bytes are all on disk.
+void rawSql(const fs::path& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+int64_t rawQueryInt(const fs::path& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    int64_t result = -1;
+    if (sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        result = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return result;
+}
+
+std::string readBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeBytes(const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Spelled out rather than "k" + std::to_string(i), which trips a false -Wrestrict in g++ 12 at -O3.
+std::string numbered(std::string_view prefix, size_t i) {
+    std::string key(prefix);
+    key += std::to_string(i);
+    return key;
+}
+
+std::string garbage() {
+    std::string bytes = "this is not a save file\n";
+    for (int i = 0; i < 5000; ++i) bytes += static_cast<char>((i * 131 + 7) % 256);
+    return bytes;
+}
+
+std::string utcStamp(std::chrono::system_clock::time_point when) {
+    std::time_t t = std::chrono::system_clock::to_time_t(when);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
+    return buf;
+}
+
+// The part of an aside name after "settings.db.corrupt-": a UTC stamp like 20261222T215700Z, then "-N" when
+// `withCounter`. Returns the stamp, or "" when the name does not have that shape.
+std::string asideStamp(const fs::path& aside, bool withCounter) {
+    const std::string prefix = "settings.db.corrupt-";
+    const std::string name = aside.filename().string();
+    if (name.rfind(prefix, 0) != 0) return "";
+    const std::string rest = name.substr(prefix.size());
+    auto digits = [](std::string_view s) {
+        return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    const std::string stamp = rest.substr(0, 16);
+    if (stamp.size() != 16 || !digits(stamp.substr(0, 8)) || stamp[8] != 'T' || !digits(stamp.substr(9, 6)) ||
+        stamp[15] != 'Z')
+        return "";
+    const std::string tail = rest.substr(16);
+    const bool tailOk =
+        withCounter ? tail.size() > 1 && tail[0] == '-' && digits(tail.substr(1)) : tail.empty();
+    return tailOk ? stamp : "";
+}
+
+std::vector<fs::path> asideFiles(const fs::path& dir) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().filename().string().find(".corrupt-") != std::string::npos)
+            found.push_back(entry.path());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// ---- The contract both stores keep ----
+
+struct MemoryMaker {
+    std::unique_ptr<SettingsStore> make() { return std::make_unique<engine::MemoryStore>(); }
+    std::unique_ptr<SettingsStore> reopen(std::unique_ptr<SettingsStore> store) { return store; }
+};
+
+struct SqliteMaker {
+    TempDir dir;
+    ErrorLog log;
+    std::unique_ptr<SettingsStore> make() { return SqliteStore::open(dir.path() / "settings.db"); }
+    // A store of ours must come back whole and without complaint.
+    std::unique_ptr<SettingsStore> reopen(std::unique_ptr<SettingsStore> store) {
+        store.reset();
+        auto again = make();
+        EXPECT_THAT(log.lines(), ::testing::IsEmpty());
+        EXPECT_THAT(asideFiles(dir.path()), ::testing::IsEmpty());
+        return again;
+    }
+};
+
+template <class Maker>
+class SettingsStoreContract : public ::testing::Test {
+protected:
+    void reopen() { store = maker.reopen(std::move(store)); }
+
+    Maker maker;
+    std::unique_ptr<SettingsStore> store = maker.make();
+};
+
+struct StoreNames {
+    template <class T>
+    static std::string GetName(int) {
+        return std::is_same_v<T, MemoryMaker> ? "Memory" : "Sqlite";
+    }
+};
+using Stores = ::testing::Types<MemoryMaker, SqliteMaker>;
+TYPED_TEST_SUITE(SettingsStoreContract, Stores, StoreNames);
+
+TYPED_TEST(SettingsStoreContract, NeverWrittenKeyReadsZeroAndWrittenZeroExists) {
+    auto& s = *this->store;
+    EXPECT_EQ(s.getInt("levelNumber"), 0);
+    EXPECT_FALSE(s.hasKey("levelNumber"));
+    EXPECT_TRUE(s.all().empty());
+
+    s.setInt("coin_collect", 300);
+    s.setInt("Sound", 0);
+    this->reopen();
+    auto& r = *this->store;
+    EXPECT_EQ(r.getInt("levelNumber"), 0);
+    EXPECT_FALSE(r.hasKey("levelNumber"));
+    EXPECT_TRUE(r.hasKey("Sound")) << "a stored 0 is not an absent key";
+    EXPECT_EQ(r.getInt("Sound"), 0);
+    EXPECT_EQ(r.all(), (Values{{"Sound", 0}, {"coin_collect", 300}}));
+}
+
+TYPED_TEST(SettingsStoreContract, OverwriteKeepsOnlyTheLatestValue) {
+    auto& s = *this->store;
+    s.setInt("coin_collect", 300);
+    s.setInt("coin_collect", 150);
+    EXPECT_EQ(s.getInt("coin_collect"), 150);
+    s.setInt("coin_collect", -1850);
+    this->reopen();
+    EXPECT_EQ(this->store->getInt("coin_collect"), -1850);
+    EXPECT_EQ(this->store->all(), (Values{{"coin_collect", -1850}}));
+}
+
+TYPED_TEST(SettingsStoreContract, ValuesRoundTripAcrossTheWholeRange) {
+    const std::vector<int32_t> values{0,        1, -1, 49, -2000, INT32_MIN, INT32_MIN + 1, INT32_MAX - 1,
+                                      INT32_MAX};
+    for (size_t i = 0; i < values.size(); ++i) this->store->setInt(numbered("k", i), values[i]);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t i = 0; i < values.size(); ++i)
+            EXPECT_EQ(this->store->getInt(numbered("k", i)), values[i])
+                << "value " << values[i] << " pass " << pass;
+        this->reopen();
+    }
+}
+
+TYPED_TEST(SettingsStoreContract, KeysAreExactPlainData) {
+    const std::vector<std::string> keys{
+        "Player1",
+        "player1",  // case matters
+        "Player10",   "",           "it's",
+        "say \"hi\"", "a;b",        "x'); DROP TABLE settings; --",
+        "?1",         "Pläyer ☃ 🚌", std::string("nul\0inside", 10),
+        " padded ",
+    };
+    std::map<std::string, int32_t> expected;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        this->store->setInt(keys[i], static_cast<int32_t>(i + 1));
+        expected[keys[i]] = static_cast<int32_t>(i + 1);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        auto& s = *this->store;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            EXPECT_TRUE(s.hasKey(keys[i])) << "key [" << keys[i] << "] pass " << pass;
+            EXPECT_EQ(s.getInt(keys[i]), static_cast<int32_t>(i + 1))
+                << "key [" << keys[i] << "] pass " << pass;
+        }
+        EXPECT_FALSE(s.hasKey("nul"));
+        EXPECT_FALSE(s.hasKey("PLAYER1"));
+        EXPECT_EQ(s.all(), Values(expected.begin(), expected.end())) << "pass " << pass;
+        this->reopen();
+    }
+}
+
+// ---- The save file ----
+
+class SqliteStoreTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    fs::path file = dir.path() / "settings.db";
+};
+
+TEST_F(SqliteStoreTest, WriteSurvivesAKillRightAfterSetIntReturns) {
+    SqliteStore::open(file)->setInt("coin_collect", 100);
+
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        auto store = SqliteStore::open(file);
+        store->setInt("coin_collect", 400);
+        store->setInt("LevelPlayed", 7);
+        kill(getpid(), SIGKILL);  // no destructor, no checkpoint, no flush
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+
+    ErrorLog log;
+    auto store = SqliteStore::open(file);
+    EXPECT_EQ(store->all(), (Values{{"LevelPlayed", 7}, {"coin_collect", 400}}));
+    EXPECT_THAT(log.lines(), ::testing::IsEmpty());
+}
+
+TEST_F(SqliteStoreTest, CreatesMissingFolders) {
+    const fs::path deep = dir.path() / "data" / "busgame" / "settings.db";
+    SqliteStore::open(deep)->setInt("Reward", 1);
+    EXPECT_TRUE(fs::is_regular_file(deep));
+    EXPECT_EQ(SqliteStore::open(deep)->getInt("Reward"), 1);
+}
+
+TEST_F(SqliteStoreTest, UnusablePathThrowsStoreOpenErrorNamingIt) {
+    writeBytes(dir.path() / "plain", "x");
+    fs::create_directory(dir.path() / "folder");
+    const std::vector<fs::path> paths{dir.path() / "plain" / "settings.db",
+                                      dir.path() / "plain" / "a" / "settings.db", dir.path() / "folder"};
+    ErrorLog log;
+    for (const auto& path : paths) {
+        try {
+            auto store = SqliteStore::open(path);
+            ADD_FAILURE() << "opened " << path;
+        } catch (const StoreOpenError& e) {
+            EXPECT_THAT(e.what(), HasSubstr(path.string()));
+        }
+    }
+    EXPECT_EQ(readBytes(dir.path() / "plain"), "x");
+    EXPECT_TRUE(fs::is_empty(dir.path() / "folder"));
+    EXPECT_THAT(log.lines(), ::testing::IsEmpty());
+}
+
+TEST_F(SqliteStoreTest, FolderWithoutPermissionThrowsStoreOpenError) {
+    if (geteuid() == 0) GTEST_SKIP() << "root ignores file permissions";
+    const fs::path locked = dir.path() / "locked";
+    fs::create_directory(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_THROW((void)SqliteStore::open(locked / "settings.db"), StoreOpenError);
+    EXPECT_THROW((void)SqliteStore::open(locked / "sub" / "settings.db"), StoreOpenError);
+    fs::permissions(locked, fs::perms::owner_all);
+
+    // SQLite would quietly open it read-only, and every write of the run would then fail.
+    SqliteStore::open(file)->setInt("Sound", 1);
+    fs::permissions(file, fs::perms::owner_read);
+    EXPECT_THROW((void)SqliteStore::open(file), StoreOpenError);
+}
+
+struct CorruptCase {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+};
+
+void PrintTo(const CorruptCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SqliteCorruptFileTest : public SqliteStoreTest, public ::testing::WithParamInterface<CorruptCase> {};
+
+TEST_P(SqliteCorruptFileTest, IsMovedAsideWithOneErrorLineAndTheStoreStartsEmpty) {
+    GetParam().make(file);
+    const std::string original = readBytes(file);
+    ASSERT_FALSE(original.empty());
+
+    ErrorLog log;
+    const std::string before = utcStamp(std::chrono::system_clock::now());
+    auto store = SqliteStore::open(file);
+    const std::string after = utcStamp(std::chrono::system_clock::now());
+
+    EXPECT_TRUE(store->all().empty());
+    const auto aside = asideFiles(dir.path());
+    ASSERT_EQ(aside.size(), 1u);
+    const std::string stamp = asideStamp(aside[0], false);
+    ASSERT_FALSE(stamp.empty()) << aside[0];
+    EXPECT_TRUE(before <= stamp && stamp <= after) << stamp << " is not UTC now";
+    EXPECT_EQ(readBytes(aside[0]), original) << "moved, not rewritten";
+    ASSERT_EQ(log.lines().size(), 1u) << ::testing::PrintToString(log.lines());
+    EXPECT_THAT(log.lines()[0], HasSubstr(file.string()));
+    EXPECT_THAT(log.lines()[0], HasSubstr(aside[0].string()));
+
+    // The fresh file at the original path is a working store.
+    store->setInt("coin_collect", 300);
+    store.reset();
+    EXPECT_EQ(SqliteStore::open(file)->all(), (Values{{"coin_collect", 300}}));
+    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(asideFiles(dir.path()).size(), 1u);
+}
+
+// A store of ours with a few pages of rows.
+void fillStore(const fs::path& file) {
+    auto store = SqliteStore::open(file);
+    for (int i = 0; i < 400; ++i) store->setInt(numbered("a fairly long key so the rows fill pages ", i), i);
+}
+
+// Scribbles on page `page` of the file, or on every page after the first for 0.
+void damagePage(const fs::path& file, int64_t page) {
+    const int64_t pageSize = rawQueryInt(file, "PRAGMA page_size");
+    std::string bytes = readBytes(file);
+    ASSERT_GT(static_cast<int64_t>(bytes.size()), 3 * pageSize);
+    const int64_t from = page == 0 ? pageSize : (page - 1) * pageSize;
+    const int64_t to = page == 0 ? static_cast<int64_t>(bytes.size()) : page * pageSize;
+    ASSERT_GT(from, 0);
+    ASSERT_LE(to, static_cast<int64_t>(bytes.size()));
+    for (int64_t i = from; i < to; i += 7) bytes[static_cast<size_t>(i)] = static_cast<char>(0xA5);
+    writeBytes(file, bytes);
+}
+
+const char* kSchema = "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SqliteCorruptFileTest,
+    ::testing::Values(
+        CorruptCase{"GarbageBytes", [](const fs::path& f) { writeBytes(f, garbage()); }},
+        CorruptCase{
+            "AnotherDatabase",
+            [](const fs::path& f) {
+                rawSql(f,
+                       "CREATE TABLE scores(name TEXT, points INTEGER); INSERT INTO scores VALUES('a', 1);");
+            }},
+        CorruptCase{"SettingsTableWithOtherColumns",
+                    [](const fs::path& f) {
+                        rawSql(f,
+                               "CREATE TABLE settings(key TEXT PRIMARY KEY, amount REAL);"
+                               "INSERT INTO settings VALUES('coin_collect', 1.5);");
+                    }},
+        CorruptCase{"ValueThatIsNotAnInteger",
+                    [](const fs::path& f) {
+                        rawSql(f, std::string(kSchema) +
+                                      "INSERT INTO settings VALUES('Sound', 1), ('coin_collect', 'lots');");
+                    }},
+        CorruptCase{"DamagedPages",
+                    [](const fs::path& f) {
+                        fillStore(f);
+                        damagePage(f, 0);
+                    }},
+        // Reading every row never touches the key index, but the next write would.
+        CorruptCase{"DamagedKeyIndex",
+                    [](const fs::path& f) {
+                        fillStore(f);
+                        damagePage(f,
+                                   rawQueryInt(f, "SELECT rootpage FROM sqlite_schema WHERE type = 'index'"));
+                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SqliteStoreTest, MovingAsideNeverOverwritesAnEarlierCopy) {
+    const auto now = std::chrono::system_clock::now();
+    std::vector<fs::path> earlier;
+    for (int s = -2; s <= 5; ++s) {
+        earlier.push_back(file.string() + ".corrupt-" + utcStamp(now + std::chrono::seconds(s)));
+        writeBytes(earlier.back(), "earlier");
+    }
+    writeBytes(file, garbage());
+
+    ErrorLog log;
+    auto store = SqliteStore::open(file);
+    EXPECT_TRUE(store->all().empty());
+    for (const auto& p : earlier) EXPECT_EQ(readBytes(p), "earlier") << p;
+    const auto aside = asideFiles(dir.path());
+    ASSERT_EQ(aside.size(), earlier.size() + 1);
+    std::vector<fs::path> added;
+    std::set_difference(aside.begin(), aside.end(), earlier.begin(), earlier.end(),
+                        std::back_inserter(added));
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_FALSE(asideStamp(added[0], true).empty()) << added[0];
+    EXPECT_EQ(readBytes(added[0]), garbage());
+    EXPECT_EQ(log.lines().size(), 1u);
+}
+
+TEST_F(SqliteStoreTest, AJournalLeftByACrashGoesAsideWithItsFile) {
+    // A killed writer leaves its commits in the WAL; if the main file is then damaged, that WAL must not be
+    // replayed into the new store.
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        auto store = SqliteStore::open(file);
+        for (int i = 0; i < 50; ++i) store->setInt(numbered("key", i), i);
+        kill(getpid(), SIGKILL);
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const fs::path wal = file.string() + "-wal";
+    ASSERT_TRUE(fs::exists(wal));
+    const std::string walBytes = readBytes(wal);
+    writeBytes(file, garbage());
+
+    ErrorLog log;
+    auto store = SqliteStore::open(file);
+    EXPECT_TRUE(store->all().empty());
+    const auto aside = asideFiles(dir.path());
+    ASSERT_EQ(aside.size(), 2u);  // the file and its WAL, paired the way SQLite names them
+    EXPECT_EQ(aside[1], aside[0].string() + "-wal");
+    EXPECT_EQ(readBytes(aside[1]), walBytes);
+    store.reset();
+    EXPECT_TRUE(SqliteStore::open(file)->all().empty());
+    EXPECT_EQ(log.lines().size(), 1u);
+}
+
+TEST_F(SqliteStoreTest, ValueOutside32BitsSkipsOnlyItsRow) {
+    rawSql(file, std::string(kSchema) +
+                     "INSERT INTO settings VALUES('coin_collect', 500), ('LevelPlayed', 4294967296),"
+                     "('Sound', -2147483649), ('Reward', -2147483648);");
+    ErrorLog log;
+    auto store = SqliteStore::open(file);
+    EXPECT_EQ(store->all(), (Values{{"Reward", INT32_MIN}, {"coin_collect", 500}}));
+    EXPECT_FALSE(store->hasKey("LevelPlayed"));
+    ASSERT_EQ(log.lines().size(), 2u);
+    EXPECT_THAT(log.lines()[0] + log.lines()[1], HasSubstr("\"LevelPlayed\""));
+    EXPECT_THAT(log.lines()[0] + log.lines()[1], HasSubstr("\"Sound\""));
+    EXPECT_THAT(asideFiles(dir.path()), ::testing::IsEmpty());
+
+    store->setInt("LevelPlayed", 8);
+    store->setInt("Sound", 1);
+    store.reset();
+    EXPECT_EQ(SqliteStore::open(file)->all(),
+              (Values{{"LevelPlayed", 8}, {"Reward", INT32_MIN}, {"Sound", 1}, {"coin_collect", 500}}));
+    EXPECT_EQ(log.lines().size(), 2u);
+}
+
+TEST_F(SqliteStoreTest, FailedWriteIsLoggedAndTheValueKeptInMemory) {
+    const std::vector<std::pair<const char*, std::function<void()>>> failures{
+        {"file removed", [&] { fs::remove(file); }},
+        // Another program's trigger refuses the insert: stands in for a full disk, which a test cannot make.
+        {"write refused",
+         [&] {
+             rawSql(file,
+                    "CREATE TRIGGER refuse BEFORE INSERT ON settings BEGIN SELECT RAISE(ABORT, 'no room'); "
+                    "END;");
+         }},
+    };
+    for (const auto& [what, breakIt] : failures) {
+        SCOPED_TRACE(what);
+        fs::remove_all(dir.path() / "settings.db");
+        fs::remove(file.string() + "-wal");
+        fs::remove(file.string() + "-shm");
+        auto store = SqliteStore::open(file);
+        store->setInt("coin_collect", 300);
+        breakIt();
+
+        ErrorLog log;
+        store->setInt("LevelPlayed", 4);
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_THAT(log.lines()[0], HasSubstr("\"LevelPlayed\""));
+        EXPECT_THAT(log.lines()[0], HasSubstr(file.string()));
+        EXPECT_EQ(store->getInt("LevelPlayed"), 4);
+        EXPECT_EQ(store->all(), (Values{{"LevelPlayed", 4}, {"coin_collect", 300}}));
+        store->setInt("Sound", 1);
+        EXPECT_EQ(log.lines().size(), 2u) << "one line per failed write";
+    }
+}
+
+}  // namespace
