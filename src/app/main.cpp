@@ -8,11 +8,14 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/demo.h"
 #include "app/game_app.h"
 #include "app/runner.h"
 #include "app/script.h"
 #include "app/script_file.h"
 #include "app/store_location.h"
+#include "app/terminal_game.h"
+#include "app/terminal_screen.h"
 #include "platform/engine/memory_store.h"
 
 namespace {
@@ -51,6 +54,32 @@ int runScript(const std::string& file, int fps, const std::string& storePath) {
     return 0;
 }
 
+// The game in this terminal, saving to the user's data folder unless another save file is given.
+int runPlay(const std::string& storePath) {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        std::cerr << "busgame: playing needs a terminal; 'busgame demo' shows the game without one\n";
+        return 1;
+    }
+    auto store = chooseStore(storePath, true);
+    if (!store) return 1;
+    app::GameApp game(std::move(store));
+    try {
+        app::TerminalGame terminal(game, {});
+        return terminal.run();
+    } catch (const app::TerminalError& e) {
+        std::cerr << "busgame: " << e.what() << "\n";
+        return 1;
+    }
+}
+
+int runDemo(const std::string& storePath) {
+    auto store = chooseStore(storePath, false);
+    if (!store) return 1;
+    app::GameApp game(std::move(store));
+    app::Demo demo(game, std::cout, std::cerr, {});
+    return demo.run();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,9 +94,19 @@ int main(int argc, char** argv) {
     script->add_option("--fps", fps, "Frames per second of the fixed step")->check(CLI::Range(1, 1000));
     script->add_option("--store", storePath, "Save file to use (kept between runs); in memory without it");
 
+    auto* play = cli.add_subcommand("play", "Play the game in this terminal (the default on a terminal)");
+    play->add_option("--store", storePath, "Save file to use instead of the one in the user's data folder");
+    auto* demo = cli.add_subcommand("demo", "Watch a bot play: the menu, level 1 to the finish, level 2, and home");
+    demo->add_option("--store", storePath, "Save file to use (kept between runs); in memory without it");
+
+    cli.add_option("--store", storePath, "Save file to use (playing: instead of the one in the user's data folder)");
+
     CLI11_PARSE(cli, argc, argv);
 
     if (script->parsed()) return runScript(scriptFile, fps, storePath);
-    std::cout << cli.help();
-    return 0;
+    if (demo->parsed()) return runDemo(storePath);
+    if (play->parsed()) return runPlay(storePath);
+    // No subcommand: play when a person is at a terminal, else show what the game does.
+    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return runPlay(storePath);
+    return runDemo(storePath);
 }

@@ -30,7 +30,7 @@ public:
     void ChangeCamera();
 
 private:
-    // 0: driving view, 1: first fixed view, 3: second fixed view (2 only after a failed step).
+    // 0: driving view, 1: first fixed view, 3: second fixed view; other values only after a failed step.
     int i = 0;
 };
 

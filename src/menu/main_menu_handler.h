@@ -81,7 +81,7 @@ public:
     std::vector<engine::Ref<engine::SceneObject>> levels;
     /// The bus models of the garage.
     std::vector<engine::Ref<engine::SceneObject>> Train;
-    /// One specification card per bus.
+    /// One spec card per bus.
     std::vector<engine::Ref<engine::SceneObject>> BusSpecs;
     /// Sound button, visible while the sound is off.
     engine::Ref<engine::SceneObject> sound;

@@ -2,9 +2,9 @@
 
 #include <cmath>
 #include <functional>
-#include <string>
-
 #include <glm/glm.hpp>
+#include <string>
+#include <utility>
 
 #include "driving/camera_change.h"
 #include "driving/camera_rotate.h"
@@ -49,7 +49,9 @@ Ref<SceneObject> button(const Ref<SceneObject>& parent, const std::string& op, F
     return o;
 }
 
-std::string slot(const std::string& field, size_t i) { return field + "[" + std::to_string(i) + "]"; }
+std::string slot(const std::string& field, size_t i) {
+    return field + "[" + std::to_string(i) + "]";
+}
 
 // Places a child at a position given in its parent's space, looking at another point of that space.
 void place(const Ref<SceneObject>& o, glm::vec3 local, glm::vec3 lookAtLocal) {
@@ -69,8 +71,6 @@ SchemeGroups buildSchemeGroups(const Ref<SceneObject>& controls, const Ref<game:
     auto btn = child(controls, "btn");
     out.leftBtn = image(btn, "LeftBtn");
     out.rightBtn = image(btn, "RightBtn");
-    image(btn, "gasPedal");
-    image(btn, "brakePedal");
     auto tilt = child(controls, "tilt", false);
     image(tilt, "tiltIndicator");
     auto steering = child(controls, "steering", false);
@@ -103,7 +103,8 @@ Ref<SceneObject> handButton(const Ref<SceneObject>& panel, const std::string& na
 void buildSettingsPanels(const GameplayRig& rig, const Ref<game::Controls>& c) {
     auto panel = image(rig.controls, "settingpanel", false);
     addSchemeButtons(panel, c);
-    c->leftHandBtn = handButton(panel, "leftHandBtn", "lefthandControl", false, [c] { c->lefthandControl(); });
+    c->leftHandBtn =
+        handButton(panel, "leftHandBtn", "lefthandControl", false, [c] { c->lefthandControl(); });
     c->Right_handBtn = handButton(panel, "Right_handBtn", "OffBtn", true, [c] { c->OffBtn(); });
     button(panel, "Back", [c] { c->Back(); });
     c->settingpanel = panel;
@@ -119,7 +120,8 @@ void buildSettingsPanels(const GameplayRig& rig, const Ref<game::Controls>& c) {
     });
 }
 
-void buildCameras(const GameplayRig& rig, const Ref<game::CameraChange>& cc, const Ref<game::DashboardView>& dv) {
+void buildCameras(const GameplayRig& rig, const Ref<game::CameraChange>& cc,
+                  const Ref<game::DashboardView>& dv) {
     cc->Camera.resize(12);
     cc->BusBody.resize(4);
     // Appended after the bus's own children: the bus's child 0 is the object the camera cycle switches off.
@@ -177,10 +179,14 @@ DrivingRig buildDrivingRig(engine::Scene&, const GameplayRig& rig) {
 
 namespace {
 
-// Everything stays at least this far from the road's centre line (x = 0): the lane is the bus's.
+// Everything stays at least this far from the line x = 0: the road sways up to 4 m off it and is 10 m wide.
 constexpr float kClear = 10.0f;
+// Walkers stop a little further out, clear of the posts that stand just beyond the road's edge.
+constexpr float kWalkTo = 12.5f;
 
-glm::vec3 toWorld(const Ref<SceneObject>& root, glm::vec3 local) { return root->position() + root->rotation() * local; }
+glm::vec3 toWorld(const Ref<SceneObject>& root, glm::vec3 local) {
+    return root->position() + root->rotation() * local;
+}
 
 // A walker going from `from` to `to` (both in the scenery group's space). Its point must not move with
 // it, so both sit side by side in a holder: child 0 the walker, child 1 its point.
@@ -204,8 +210,9 @@ void addPedestrians(const Ref<SceneObject>& group, int n, float roadLength) {
         const float side = k % 2 == 0 ? -1.0f : 1.0f;
         const float z = roadLength * static_cast<float>(k + 1) / static_cast<float>(count + 1);
         const glm::vec3 from{side * (kClear + 5.0f + static_cast<float>(k % 3) * 2.0f), 0.0f, z};
-        const glm::vec3 to{side * (kClear + 0.5f), 0.0f, z + 6.0f};
-        walker(group, "pedestrian[" + std::to_string(k) + "]", from, to, 1.2f + 0.1f * static_cast<float>(n % 5));
+        const glm::vec3 to{side * kWalkTo, 0.0f, z + 6.0f};
+        walker(group, "pedestrian[" + std::to_string(k) + "]", from, to,
+               1.2f + 0.1f * static_cast<float>(n % 5));
     }
 }
 
@@ -241,7 +248,8 @@ void addWindmills(const Ref<SceneObject>& group, int n, float roadLength) {
         auto blades = child(tower, "blades");
         blades->setLocalPosition({0.0f, 12.0f, -1.0f});
         blades->addComponent<engine::MeshRenderer>();
-        blades->addComponent<game::rotate>()->turnSpeed = (k % 2 == 0 ? 1.0f : -1.0f) * (30.0f + 10.0f * static_cast<float>(n % 4));
+        blades->addComponent<game::rotate>()->turnSpeed =
+            (k % 2 == 0 ? 1.0f : -1.0f) * (30.0f + 10.0f * static_cast<float>(n % 4));
     }
 }
 
@@ -250,7 +258,7 @@ void addStopCrossing(const Ref<SceneObject>& group, int n, float roadLength) {
     const float side = n % 3 == 0 ? 1.0f : -1.0f;
     const float z = roadLength * 0.7f;
     auto zone = child(group, "stopZone");
-    zone->setLocalPosition({side * (kClear + 4.0f), 1.0f, z});
+    zone->setLocalPosition({side * (kWalkTo + 3.5f), 1.0f, z});
     auto box = zone->addComponent<engine::BoxCollider>();
     box->isTrigger = true;
     box->size = {3.0f, 2.0f, 6.0f};
@@ -262,8 +270,8 @@ void addStopCrossing(const Ref<SceneObject>& group, int n, float roadLength) {
     for (int k = 0; k < count; ++k) {
         const float dz = static_cast<float>(k) * 2.0f - 1.0f;
         auto w = walker(group, "crossingWalker[" + std::to_string(k) + "]",
-                        {side * (kClear + 12.0f + static_cast<float>(k) * 2.0f), 1.0f, z + dz},
-                        {side * kClear, 1.0f, z + dz}, 1.0f + 0.2f * static_cast<float>(k));
+                        {side * (kWalkTo + 11.0f + static_cast<float>(k) * 2.0f), 1.0f, z + dz},
+                        {side * kWalkTo, 1.0f, z + dz}, 1.0f + 0.2f * static_cast<float>(k));
         w->setTag("Object_stop");
         w->addComponent<engine::AnimationPlayer>();
         w->addComponent<engine::BoxCollider>()->size = {0.6f, 1.8f, 0.6f};
@@ -272,14 +280,14 @@ void addStopCrossing(const Ref<SceneObject>& group, int n, float roadLength) {
 
 void addCubes(const Ref<SceneObject>& group, float roadLength) {
     auto holder = child(group, "PlayersCube");
+    holder->setLocalPosition({-(kClear + 2.0f), 0.0f, roadLength * 0.15f});
     auto cubes = holder->addComponent<game::PlayersCube>();
     for (int k = 0; k < 2; ++k) {
-        const float side = k == 0 ? -1.0f : 1.0f;
         auto c = child(holder, "cubes[" + std::to_string(k) + "]");
-        c->setLocalPosition({side * (kClear + 2.0f), 0.5f, roadLength * 0.15f});
+        c->setLocalPosition({-static_cast<float>(k), 0.5f, 2.0f * static_cast<float>(k)});
         cubes->cubes.push_back(c);
         auto d = child(holder, "dropcubes[" + std::to_string(k) + "]");
-        d->setLocalPosition({side * (kClear + 3.0f), 0.5f, roadLength * 0.85f});
+        d->setLocalPosition({-static_cast<float>(k), 0.5f, 6.0f + 2.0f * static_cast<float>(k)});
         cubes->dropcubes.push_back(d);
     }
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ads/analytics.h"
+#include "ads/open_ad_manager.h"
 #include "menu/main_menu_handler.h"
 #include "platform/engine/button.h"
 #include "platform/engine/guarded.h"
@@ -55,13 +56,14 @@ Ref<engine::Text> label(const Ref<SceneObject>& parent, const std::string& name,
 }
 
 // Calls through the Ref, so a press after the menu is gone fails instead of touching freed memory.
-void bindOp(const Ref<SceneObject>& object, const std::string& opName, const Ref<MainMenuHandler>& mm, Op op) {
+void bindOp(const Ref<SceneObject>& object, const std::string& opName, const Ref<MainMenuHandler>& mm,
+            Op op) {
     object->addComponent<engine::Button>()->bind(opName, [mm, op] { (mm.get()->*op)(); });
 }
 
 // A button object named after the operation it is bound to.
-Ref<SceneObject> button(const Ref<SceneObject>& parent, const std::string& opName, const Ref<MainMenuHandler>& mm,
-                        Op op, bool active = true) {
+Ref<SceneObject> button(const Ref<SceneObject>& parent, const std::string& opName,
+                        const Ref<MainMenuHandler>& mm, Op op, bool active = true) {
     auto o = child(parent, opName, active);
     bindOp(o, opName, mm, op);
     return o;
@@ -200,7 +202,8 @@ void buildLevelPanel(const Ref<SceneObject>& canvas, const Ref<MainMenuHandler>&
         auto number = child(levelButton, "Number", open);
         number->addComponent<engine::Text>()->text = std::to_string(i + 1);
         auto b = levelButton->addComponent<engine::Button>();
-        b->bind("selectLevel", [mm, i] { mm->selectLevel(i + 1); }, i + 1);
+        auto pressed = [mm, i] { mm->selectLevel(i + 1); };
+        b->bind("selectLevel", pressed, i + 1);
         // A level whose lock shows cannot be pressed.
         b->lockMarker = lock;
         mm->levels.push_back(levelButton);
@@ -265,7 +268,9 @@ void buildMainMenu(engine::Scene& scene) {
     coins->setActive(false);
     mm->CoinsSound = coins;
 
-    // OPEN-AD-MANAGER: scene.root("OpenAdManager")->addComponent<game::OpenAdManager>();  (once src/ads/open_ad_manager.h lands)
+    // The menu's own app-open manager: the published unit; test mode swaps in the test id at its start.
+    scene.root("OpenAdManager")->addComponent<game::OpenAdManager>()->AppOpen_ID =
+        "ca-app-pub-7302918465520731/3361947208";
 
     addMenuScenery(scene, garageCam, target);
 }

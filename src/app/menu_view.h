@@ -1,0 +1,29 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "app/paint_context.h"
+
+namespace app {
+
+/// The splash and the menu as the player sees them, drawn from the scene as it is: the panels that are
+/// active with their labels and buttons, the bus on show in the garage, the level grid with its locks, the
+/// reward panel, and the loading screen with its progress.
+class MenuView {
+public:
+    /// Paints the splash or the menu scene into the rectangle.
+    void paint(PaintContext& ctx, int x, int y, int w, int h);
+
+    /// A picture of bus `index` of the garage, one string per row.
+    [[nodiscard]] static std::vector<std::string> busArt(int index);
+
+private:
+    void paintSplash(PaintContext& ctx, int x, int y, int w, int h);
+    void paintMenu(PaintContext& ctx, int x, int y, int w, int h);
+    void paintShowroom(PaintContext& ctx, int index, int x, int y, int w, int h);
+    void paintLoading(PaintContext& ctx, const engine::SceneObject& panel, int x, int y, int w, int h);
+
+    double loadingSince_ = -1.0;  // game time the loading screen came up
+};
+
+}  // namespace app

@@ -1,0 +1,66 @@
+#include "app/scene_query.h"
+
+#include "platform/engine/text.h"
+
+namespace app {
+namespace {
+
+void walk(engine::SceneObject& o, const std::function<bool(engine::SceneObject&)>& f) {
+    if (!o.activeInHierarchy() || o.markedForDestruction()) return;
+    if (!f(o)) return;
+    // Children by index: a callback never changes the tree, but a copy of the list costs nothing here.
+    for (size_t i = 0; i < o.children().size(); ++i) walk(*o.children()[i], f);
+}
+
+}  // namespace
+
+void SceneQuery::forEachActive(const std::function<bool(engine::SceneObject&)>& f) const {
+    engine_.scenes().forEachRoot([&](engine::SceneObject& root) { walk(root, f); });
+}
+
+std::vector<engine::Button*> SceneQuery::visibleButtons() const {
+    std::vector<engine::Button*> out;
+    forEachActive([&](engine::SceneObject& o) {
+        for (const auto& c : o.components())
+            if (auto* b = dynamic_cast<engine::Button*>(c.get())) out.push_back(b);
+        return true;
+    });
+    return out;
+}
+
+engine::Button* SceneQuery::pressable(const std::string& op, std::optional<int> arg) const {
+    for (auto* b : visibleButtons())
+        if (b->op() == op && (!arg || b->arg() == arg) && b->pressable()) return b;
+    return nullptr;
+}
+
+bool SceneQuery::active(const std::string& name) const {
+    auto o = engine_.scenes().findActive(name);
+    return o.alive();
+}
+
+std::string SceneQuery::text(const std::string& name) const {
+    auto o = engine_.scenes().find(name);
+    if (!o) return {};
+    auto t = o->getComponent<engine::Text>().getOrNull();
+    return t ? t->text : std::string();
+}
+
+engine::Ref<engine::SceneObject> SceneQuery::find(const std::string& name) const { return engine_.scenes().find(name); }
+
+const engine::Text* SceneQuery::firstText(const engine::SceneObject& object) {
+    if (!object.activeInHierarchy()) return nullptr;
+    if (auto t = object.getComponent<engine::Text>().getOrNull()) return t;
+    for (const auto& child : object.children())
+        if (const auto* t = firstText(*child)) return t;
+    return nullptr;
+}
+
+std::string SceneQuery::buttonText(const engine::Button& button) {
+    auto o = button.gameObject().getOrNull();
+    if (!o) return {};
+    const auto* t = firstText(*o);
+    return t ? t->text : std::string();
+}
+
+}  // namespace app

@@ -1,0 +1,342 @@
+#include "app/terminal_game.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+#include "app/ad_view.h"
+#include "app/scene_query.h"
+#include "app/terminal_screen.h"
+#include "level/level_manager.h"
+#include "level/saved_keys.h"
+#include "platform/vehicle/car_controller.h"
+#include "platform/vehicle/mobile_control_type.h"
+
+namespace app {
+namespace {
+
+// Interrupts end the loop cleanly, so the terminal is given back as it was.
+std::atomic<bool> interrupted{false};
+extern "C" void onSignal(int) { interrupted = true; }
+
+// A typed number waits this long for a further digit before it is taken.
+constexpr double kNumberPause = 1.0;
+constexpr double kToastSeconds = 4.0;
+
+constexpr int kF2 = keys::kF1 + 1, kF3 = keys::kF1 + 2, kF4 = keys::kF1 + 3, kF10 = keys::kF1 + 9;
+
+vehicle::CarController* busController() {
+    auto* manager = game::LevelManager::instance.getOrNull();
+    if (!manager) return nullptr;
+    auto* bus = manager->player.getOrNull();
+    return bus ? bus->getComponent<vehicle::CarController>().getOrNull() : nullptr;
+}
+
+}  // namespace
+
+TerminalGame::TerminalGame(GameApp& game, Options options)
+    : game_(game), options_(options), sink_([this](engine::LogLevel level, std::string_view text) {
+          log_.add(level, text);
+      }) {}
+
+void TerminalGame::boot() { game_.boot(); }
+
+bool TerminalGame::finished() const { return exit_ || game_.engine().app().quitRequested(); }
+
+bool TerminalGame::inLevel() const {
+    auto* manager = game::LevelManager::instance.getOrNull();
+    return manager && manager->player.alive();
+}
+
+void TerminalGame::toast(std::string text) { toasts_.push_back({std::move(text), now_ + kToastSeconds}); }
+
+void TerminalGame::handleKey(int key) {
+    auto& engine = game_.engine();
+    auto& ads = game_.ads();
+    // Keys of the front-end itself work everywhere.
+    if (key == kF10) {
+        exit_ = true;
+        return;
+    }
+    if (key == keys::kF1 || key == '?') {
+        showHelp_ = !showHelp_;
+        return;
+    }
+    if (key == kF2 || key == '`') {
+        showLog_ = !showLog_;
+        return;
+    }
+    if (key == kF3) {
+        bool back = ads.appState() == adsdk::AppState::Foreground;
+        ads.setAppState(back ? adsdk::AppState::Background : adsdk::AppState::Foreground);
+        toast(back ? "The app went to the background" : "The app is back in front");
+        return;
+    }
+    if (key == kF4) {
+        bool on = !engine.app().internetReachable();
+        engine.app().setInternetReachable(on);
+        toast(on ? "Network on" : "Network off");
+        return;
+    }
+    if (showHelp_) {
+        if (key == keys::kEscape || key == keys::kEnter) showHelp_ = false;
+        return;
+    }
+    // A full-screen ad takes all input, as on a phone; the person can only close it (or earn its reward).
+    if (auto format = ads.onScreen()) {
+        if (key == AdView::kCloseKey || key == keys::kEscape) ads.closeTop();
+        if (key == AdView::kRewardKey && format == adsdk::Format::Rewarded) ads.earnReward();
+        return;
+    }
+    if (inLevel()) {
+        switch (key) {
+            case keys::kLeft: return drive_.press(DriveInput::Key::Left, now_);
+            case keys::kRight: return drive_.press(DriveInput::Key::Right, now_);
+            case keys::kUp: return drive_.press(DriveInput::Key::Up, now_);
+            case keys::kDown: return drive_.press(DriveInput::Key::Down, now_);
+            default: break;
+        }
+    }
+    if (key == keys::kLeft) key = '<';
+    if (key == keys::kRight) key = '>';
+    if (keys_.numberEntry()) {
+        if (key >= '0' && key <= '9') {
+            if (digits_.empty() && key == '0') return;
+            digits_.push_back(static_cast<char>(key));
+            digitsAt_ = now_;
+            // Taken at once when no further digit could make a number on screen.
+            if (std::stoi(digits_) * 10 > keys_.highestNumber()) commitNumber();
+            return;
+        }
+        if (!digits_.empty() && (key == keys::kEnter || key == keys::kBackspace || key == keys::kEscape)) {
+            if (key == keys::kEnter) commitNumber();
+            digits_.clear();
+            return;
+        }
+    }
+    if (auto target = keys_.lookup(key)) engine.input().press(target->op, target->arg);
+}
+
+void TerminalGame::commitNumber() {
+    if (digits_.empty()) return;
+    const int n = std::stoi(digits_);
+    digits_.clear();
+    for (auto* b : SceneQuery(game_.engine()).visibleButtons())
+        if (b->arg() == n) {
+            if (!b->pressable()) toast(std::to_string(n) + " is locked");
+            game_.engine().input().press(b->op(), n);
+            return;
+        }
+    toast("There is no " + std::to_string(n) + " here");
+}
+
+void TerminalGame::handleClick(int x, int y) {
+    if (showHelp_) {
+        showHelp_ = false;
+        return;
+    }
+    // The last area painted is on top.
+    for (auto it = hits_.rbegin(); it != hits_.rend(); ++it)
+        if (it->contains(x, y)) {
+            auto action = it->action;
+            action();
+            return;
+        }
+}
+
+void TerminalGame::applyDriving() {
+    auto* manager = game::LevelManager::instance.getOrNull();
+    if (manager != levelInPlay_) {
+        // A new level (or none): nothing carries over from the last one.
+        drive_.reset();
+        levelInPlay_ = manager;
+    }
+    auto* car = busController();
+    if (!car) return;
+    const auto scheme = vehicle::mobileControlType();
+    SceneQuery scene(game_.engine());
+    // Steering follows the scheme's on-screen controls: levels 1 and 2 hide them. Tilting needs none.
+    bool steeringShown = scheme == vehicle::MobileControlType::Gyro ||
+                         (scheme == vehicle::MobileControlType::TouchButtons &&
+                          (scene.active("LeftBtn") || scene.active("RightBtn"))) ||
+                         (scheme == vehicle::MobileControlType::SteeringWheel && scene.active("SterrWheel"));
+    drive_.update(now_, scheme, steeringShown);
+    car->setInput(drive_.throttle(), drive_.steer());
+}
+
+void TerminalGame::step(double seconds) {
+    now_ += seconds;
+    ++frame_;
+    if (!digits_.empty() && now_ - digitsAt_ >= kNumberPause) commitNumber();
+    applyDriving();
+    game_.tick(seconds);
+    const auto& urls = game_.engine().app().openedURLs();
+    for (; urlsSeen_ < urls.size(); ++urlsSeen_) toast("Opened in the browser: " + urls[urlsSeen_]);
+    while (!toasts_.empty() && toasts_.front().until <= now_) toasts_.pop_front();
+    keys_.assign(SceneQuery(game_.engine()).visibleButtons());
+}
+
+int TerminalGame::run() {
+    interrupted = false;
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    std::signal(SIGHUP, onSignal);
+    TerminalScreen screen;
+    Canvas canvas;
+    boot();
+    using Clock = std::chrono::steady_clock;
+    const auto frameLength = std::chrono::duration<double>(1.0 / options_.fps);
+    const double step = 1.0 / options_.fps;
+    auto last = Clock::now();
+    double owed = 0.0;
+    while (!finished() && !interrupted) {
+        while (auto event = screen.poll()) {
+            if (event->kind == TerminalScreen::Event::Kind::Key) handleKey(event->key);
+            else if (event->kind == TerminalScreen::Event::Kind::Click) handleClick(event->x, event->y);
+        }
+        // Frames at a fixed step, as many as the wall clock owes; after a long stall the game does not race
+        // to catch up.
+        auto now = Clock::now();
+        owed += std::chrono::duration<double>(now - last).count();
+        last = now;
+        int frames = 0;
+        while (owed >= step && frames < 4) {
+            this->step(step);
+            owed -= step;
+            ++frames;
+        }
+        if (frames == 4) owed = 0.0;
+        auto [w, h] = screen.size();
+        paint(canvas, w, h);
+        screen.present(canvas);
+        std::this_thread::sleep_until(last + std::chrono::duration_cast<Clock::duration>(frameLength));
+    }
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGHUP, SIG_DFL);
+    return 0;
+}
+
+void TerminalGame::paint(Canvas& canvas, int width, int height) {
+    canvas.reset(width, height);
+    hits_.clear();
+    if (width < kMinWidth || height < kMinHeight) {
+        char line[128];
+        std::snprintf(line, sizeof line, "This terminal is %dx%d.", width, height);
+        char need[128];
+        std::snprintf(need, sizeof need, "Please make it at least %dx%d to play.", kMinWidth, kMinHeight);
+        canvas.centred(0, height / 2 - 1, width, line, Style::Warning);
+        canvas.centred(0, height / 2, width, need, Style::Label);
+        canvas.centred(0, height / 2 + 1, width, "(F10 quits)", Style::Dim);
+        return;
+    }
+    auto& engine = game_.engine();
+    keys_.assign(SceneQuery(engine).visibleButtons());
+    PaintContext ctx{canvas, keys_, hits_, engine, now_, frame_};
+    const int top = 1, bottom = height - 1, contentH = bottom - top;
+
+    paintStatus(ctx, width);
+    if (showLog_) paintLog(ctx, 0, top, width, contentH);
+    else if (inLevel())
+        level_.paint(ctx, 0, top, width, contentH, drive_, AdView::cornerRows(game_.ads(), adsdk::AdPosition::TopRight));
+    else menu_.paint(ctx, 0, top, width, contentH);
+    AdView::paintBanners(ctx, game_.ads(), 0, top, width, contentH);
+    paintToasts(ctx, 0, bottom - 2, width);
+    if (game_.ads().appState() == adsdk::AppState::Background) paintBackground(ctx, 0, top, width, contentH);
+    if (game_.ads().onScreen()) {
+        // Nothing under a full-screen ad can be clicked.
+        hits_.clear();
+        AdView::paintFullScreen(ctx, game_.ads(), 0, top, width, contentH);
+    }
+    if (showHelp_) paintHelp(ctx, 0, top, width, contentH);
+    paintFooter(ctx, width, bottom);
+}
+
+void TerminalGame::paintStatus(PaintContext& ctx, int width) {
+    auto& c = ctx.canvas;
+    auto& engine = game_.engine();
+    c.fill(0, 0, width, 1, ' ', Style::Button);
+    std::string where = engine.scenes().activeName();
+    if (inLevel()) where = "Level " + std::to_string(game::LevelManager::instance->levelNumber);
+    else if (where == "MainMenu") where = "Menu";
+    SceneQuery scene(engine);
+    std::string coins = scene.text("coin_collect");
+    if (coins.empty()) coins = std::to_string(engine.getInt(game::keys::coin_collect));
+    char line[256];
+    std::snprintf(line, sizeof line, " BUS DRIVER | %s | Coins: %s | Sound: %s | Network: %s | App: %s", where.c_str(),
+                  coins.c_str(), engine.volume() > 0.0f ? "on" : "muted",
+                  engine.app().internetReachable() ? "on" : "off",
+                  game_.ads().appState() == adsdk::AppState::Foreground ? "in front" : "background");
+    c.text(0, 0, line, Style::Button, width);
+    const char* help = "F1 help ";
+    c.text(width - static_cast<int>(std::char_traits<char>::length(help)), 0, help, Style::Button);
+}
+
+void TerminalGame::paintFooter(PaintContext& ctx, int width, int y) {
+    auto& c = ctx.canvas;
+    std::string left;
+    if (game_.ads().onScreen()) left = " x/Esc close the ad" + std::string(game_.ads().onScreen() == adsdk::Format::Rewarded ? "  r earn the reward" : "");
+    else if (!digits_.empty()) left = " Number: " + digits_ + "_   (Enter takes it, Esc cancels)";
+    else if (inLevel()) left = " Arrows drive  Left/Right steer  Up gas  Down brake";
+    else if (keys_.numberEntry()) left = " Type a level's number to choose it";
+    else left = " Press the key shown beside a button, or click it";
+    c.text(0, y, left, Style::Dim, width);
+    const std::string right = "F2 log  F3 background  F4 network  F10 exit ";
+    if (static_cast<int>(left.size() + right.size()) < width)
+        c.text(width - static_cast<int>(right.size()), y, right, Style::Dim);
+}
+
+void TerminalGame::paintLog(PaintContext& ctx, int x, int y, int w, int h) {
+    auto& c = ctx.canvas;
+    c.box(x, y, w, h, Style::Frame, "Debug log (F2 closes)");
+    auto lines = log_.lines();
+    const int rows = h - 2;
+    const size_t first = lines.size() > static_cast<size_t>(rows) ? lines.size() - static_cast<size_t>(rows) : 0;
+    int row = y + 1;
+    for (size_t i = first; i < lines.size(); ++i, ++row)
+        c.text(x + 2, row, lines[i].text, lines[i].level == engine::LogLevel::Error ? Style::Warning : Style::Label, w - 4);
+}
+
+void TerminalGame::paintHelp(PaintContext& ctx, int x, int y, int w, int h) {
+    static constexpr const char* kLines[] = {
+        "Buttons: press the key shown beside a button, or click it.",
+        "  Enter goes forward, Esc goes back; < and > (or Left/Right) browse the garage.",
+        "  Levels: type the level's number (it is taken after a second, or with Enter).",
+        "Driving (keys follow the control scheme chosen in the level):",
+        "  Buttons: Left/Right steer while held, Up gas, Down brake and reverse.",
+        "  Tilt: Left/Right tilt the phone a step at a time; it stays tilted.",
+        "  Steering wheel: Left/Right turn the wheel; it centres itself slowly.",
+        "  e start the engine, b fasten the seat belt, p pause, c camera, d dashboard.",
+        "Ads: x or Esc closes a full-screen ad, r earns the reward of a rewarded ad.",
+        "F2 debug log   F3 app to the background and back   F4 network off and on",
+        "F10 leave the game (progress is saved as you play)",
+        "",
+        "Esc or Enter closes this help.",
+    };
+    const int bw = std::min(w - 4, 86), bh = static_cast<int>(std::size(kLines)) + 4;
+    const int bx = x + (w - bw) / 2, by = y + std::max(0, (h - bh) / 2);
+    ctx.canvas.box(bx, by, bw, bh, Style::Title, "Help");
+    for (size_t i = 0; i < std::size(kLines); ++i)
+        ctx.canvas.text(bx + 2, by + 2 + static_cast<int>(i), kLines[i], Style::Label, bw - 4);
+}
+
+void TerminalGame::paintBackground(PaintContext& ctx, int x, int y, int w, int h) {
+    const int bw = 50, bh = 5;
+    const int bx = x + (w - bw) / 2, by = y + (h - bh) / 2;
+    ctx.canvas.box(bx, by, bw, bh, Style::Warning, "In the background");
+    ctx.canvas.centred(bx, by + 2, bw, "The app is behind another one. F3 brings it back.", Style::Label);
+}
+
+void TerminalGame::paintToasts(PaintContext& ctx, int x, int y, int w) {
+    int row = y;
+    for (auto it = toasts_.rbegin(); it != toasts_.rend() && row > y - 4; ++it, --row) {
+        std::string text = " " + it->text + " ";
+        const int tw = std::min(static_cast<int>(text.size()), w - 2);
+        ctx.canvas.text(x + (w - tw) / 2, row, text, Style::Toast, tw);
+    }
+}
+
+}  // namespace app

@@ -1,0 +1,98 @@
+#pragma once
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "app/canvas.h"
+#include "app/drive_input.h"
+#include "app/game_app.h"
+#include "app/key_map.h"
+#include "app/level_view.h"
+#include "app/log_ring.h"
+#include "app/menu_view.h"
+#include "app/paint_context.h"
+#include "platform/engine/debug.h"
+
+namespace app {
+
+class TerminalScreen;
+
+/// The game played in a terminal: the real frame loop at a fixed step of wall time, keys and clicks turned
+/// into button presses (through the engine's input queue, as the runner's are) and driving input, and each
+/// frame drawn from the scene as it is, with the ads, a log view, help and toasts around it.
+///
+/// The loop itself is run(); the steps it is made of are public, so a test can drive them without a
+/// terminal.
+class TerminalGame {
+public:
+    /// The smallest terminal the layout fits.
+    static constexpr int kMinWidth = 100;
+    static constexpr int kMinHeight = 30;
+
+    struct Options {
+        int fps = 60;
+    };
+
+    TerminalGame(GameApp& game, Options options);
+
+    /// Boots the app and plays in the terminal until the game quits, F10, or an interrupt; returns the exit
+    /// code.
+    int run();
+
+    /// Opens the first scene.
+    void boot();
+    /// A key (a code of app::keys or printable ASCII).
+    void handleKey(int key);
+    /// A mouse click on a cell of the last painted frame.
+    void handleClick(int x, int y);
+    /// One frame of `seconds` wall time: driving input to the bus, then the engine's frame.
+    void step(double seconds);
+    /// Draws the frame for a terminal of `width` x `height`.
+    void paint(Canvas& canvas, int width, int height);
+
+    /// Whether the player asked to leave (the game's quit or F10).
+    [[nodiscard]] bool finished() const;
+    /// The driving input as it stands.
+    [[nodiscard]] const DriveInput& drive() const { return drive_; }
+    /// The keys of the last frame.
+    [[nodiscard]] const KeyMap& keys() const { return keys_; }
+
+private:
+    struct Toast {
+        std::string text;
+        double until;
+    };
+
+    void commitNumber();
+    void applyDriving();
+    void toast(std::string text);
+    void paintStatus(PaintContext& ctx, int width);
+    void paintFooter(PaintContext& ctx, int width, int y);
+    void paintLog(PaintContext& ctx, int x, int y, int w, int h);
+    void paintHelp(PaintContext& ctx, int x, int y, int w, int h);
+    void paintBackground(PaintContext& ctx, int x, int y, int w, int h);
+    void paintToasts(PaintContext& ctx, int x, int y, int w);
+    [[nodiscard]] bool inLevel() const;
+
+    GameApp& game_;
+    Options options_;
+    KeyMap keys_;
+    DriveInput drive_;
+    LogRing log_;
+    engine::ScopedLogSink sink_;  // after log_: it writes into it
+    MenuView menu_;
+    LevelView level_;
+    std::vector<HitArea> hits_;
+    std::deque<Toast> toasts_;
+    size_t urlsSeen_ = 0;
+    bool showLog_ = false;
+    bool showHelp_ = false;
+    bool exit_ = false;
+    std::string digits_;
+    double digitsAt_ = 0.0;
+    double now_ = 0.0;
+    long frame_ = 0;
+    const void* levelInPlay_ = nullptr;  // the level manager the driving input belongs to
+};
+
+}  // namespace app

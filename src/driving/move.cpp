@@ -1,0 +1,51 @@
+#include "driving/move.h"
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/engine/scene_object.h"
+
+namespace game {
+namespace {
+constexpr float kShare = 0.01f;  // per frame, not per second: the mover ignores the time scale
+
+// Normalised linear interpolation along the shorter way round.
+glm::quat nlerp(glm::quat a, glm::quat b, float t) {
+    if (glm::dot(a, b) < 0.0f) b = -b;
+    return glm::normalize(a * (1.0f - t) + b * t);
+}
+}  // namespace
+
+bool Move::wellFormed() const {
+    return !points.empty() && orients.size() >= points.size();
+}
+
+bool Move::V3Equal(glm::vec3 a, glm::vec3 b) const {
+    glm::vec3 d = a - b;
+    return glm::dot(d, d) < accuracy;
+}
+
+void Move::start() {
+    if (!wellFormed()) return;
+    targetPos = points[0];
+    targetOr = orients[0];
+    indexp = 0;
+    indexo = 0;
+}
+
+void Move::update() {
+    if (!wellFormed()) return;
+    auto self = gameObject();
+    currentPosiition = self->position();
+    if (V3Equal(currentPosiition, targetPos)) {
+        // Both indices go back to 0 at the wrap so the mover goes on around its path. The orientation
+        // index is tested against the number of points: orientations past that are never used.
+        indexp = indexp + 1 >= points.size() ? 0 : indexp + 1;
+        targetPos = points[indexp];
+        indexo = indexo + 1 >= points.size() ? 0 : indexo + 1;
+        targetOr = orients[indexo];
+    }
+    self->setPosition(currentPosiition + (targetPos - currentPosiition) * kShare);
+    self->setRotation(nlerp(self->rotation(), engine::SceneObject::eulerToQuat(targetOr), kShare));
+}
+
+}  // namespace game

@@ -1,0 +1,89 @@
+#include "scenes/level_content.h"
+
+#include <string>
+
+#include "platform/engine/animator.h"
+#include "platform/engine/box_collider.h"
+#include "platform/engine/mesh_renderer.h"
+#include "scenes/driving_rig.h"
+
+namespace scenes {
+namespace {
+using engine::Ref;
+using engine::SceneObject;
+
+std::string indexed(const char* field, int i) { return std::string(field) + "[" + std::to_string(i) + "]"; }
+
+void place(SceneObject& o, glm::vec3 position, float yaw) {
+    o.setPosition(position);
+    o.setEulerAngles({0.0f, yaw, 0.0f});
+}
+
+Ref<SceneObject> solid(Ref<SceneObject> parent, std::string name, const LevelPlan::Box& box) {
+    auto o = parent->addChild(std::move(name));
+    place(*o, box.centre, box.yaw);
+    o->addComponent<engine::MeshRenderer>();
+    auto collider = o->addComponent<engine::BoxCollider>();
+    collider->size = box.size;
+    return o;
+}
+
+// A trigger across the road whose parent carries the animation it starts (off until the contact).
+void animatedTrigger(Ref<SceneObject> levelRoot, const char* name, const char* triggerName, const char* tag,
+                     const LevelPlan::Box& box) {
+    auto holder = levelRoot->addChild(name);
+    place(*holder, box.centre - glm::vec3(0.0f, box.size.y * 0.5f, 0.0f), box.yaw);
+    holder->addComponent<engine::Animator>()->enabled = false;
+    auto prop = holder->addChild(std::string(name) + "Prop");
+    prop->setLocalPosition({box.size.x * 0.5f + 2.0f, 0.0f, 0.0f});
+    prop->addComponent<engine::MeshRenderer>();
+    auto trigger = holder->addChild(triggerName);
+    trigger->setTag(tag);
+    trigger->setLocalPosition({0.0f, box.size.y * 0.5f, 0.0f});
+    auto collider = trigger->addComponent<engine::BoxCollider>();
+    collider->isTrigger = true;
+    collider->size = box.size;
+}
+}  // namespace
+
+Ref<SceneObject> buildLevel(Ref<SceneObject> levelRoot, const LevelPlan& plan) {
+    auto road = levelRoot->addChild("Road");
+    for (size_t i = 0; i < plan.road.size(); ++i) {
+        const auto& seg = plan.road[i];
+        auto o = road->addChild("RoadSegment " + std::to_string(i));
+        place(*o, seg.centre, seg.yaw);
+        o->addComponent<engine::MeshRenderer>();
+    }
+    auto obstacles = levelRoot->addChild("Obstacles");
+    for (size_t i = 0; i < plan.obstacles.size(); ++i)
+        solid(obstacles, "Obstacle " + std::to_string(i), plan.obstacles[i].box)->setTag("GameOver");
+
+    auto finish = levelRoot->addChild("FinishLine");
+    finish->setTag("finishline");
+    place(*finish, plan.finishLine.centre, plan.finishLine.yaw);
+    auto finishBox = finish->addComponent<engine::BoxCollider>();
+    finishBox->isTrigger = true;
+    finishBox->size = plan.finishLine.size;
+    finish->addChild("FinishBanner")->addComponent<engine::MeshRenderer>();
+
+    if (plan.cutScene) animatedTrigger(levelRoot, "CutScene", "CutSceneTrigger", "Anim", *plan.cutScene);
+    if (plan.animate) animatedTrigger(levelRoot, "AnimatedProp", "AnimateTrigger", "Animate", *plan.animate);
+
+    auto start = levelRoot->addChild(indexed("startPos", plan.number - 1));
+    place(*start, plan.startPosition, plan.startYaw);
+    addLevelScenery(levelRoot, plan.number, plan.roadLength);
+    return start;
+}
+
+LevelObjects buildLevels(engine::Scene& scene) {
+    LevelObjects out;
+    for (int n = 1; n <= kLevelCount; ++n) {
+        auto root = scene.root(indexed("levels", n - 1));
+        root->setActive(false);
+        out.startPos.push_back(buildLevel(root, planLevel(n)));
+        out.levels.push_back(root);
+    }
+    return out;
+}
+
+}  // namespace scenes

@@ -1,0 +1,24 @@
+#pragma once
+// Builds the 50 level roots of the level scene from their plans.
+#include <vector>
+
+#include "platform/engine/ref.h"
+#include "platform/engine/scene.h"
+#include "scenes/level_plan.h"
+
+namespace scenes {
+
+/// The level roots and their start points, in level order (entry n - 1 is level n).
+struct LevelObjects {
+    std::vector<engine::Ref<engine::SceneObject>> levels;
+    std::vector<engine::Ref<engine::SceneObject>> startPos;
+};
+
+/// Adds one inactive root per level, `levels[i]`, holding its road, obstacles ("GameOver"), finish line
+/// ("finishline"), cut-scene and animation triggers ("Anim", "Animate"), scenery and `startPos[i]`.
+LevelObjects buildLevels(engine::Scene& scene);
+
+/// Adds the objects of one plan under a level root; returns its start point.
+engine::Ref<engine::SceneObject> buildLevel(engine::Ref<engine::SceneObject> levelRoot, const LevelPlan& plan);
+
+}  // namespace scenes

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "level/level_scene_fixture.h"
+#include "platform/vehicle/car_controller.h"
+#include "scenes/level_plan.h"
+
+namespace leveltest {
+namespace {
+
+// A simple driver: aims a fixed distance ahead on the level's driving line, holds a steady speed.
+class Autopilot {
+public:
+    explicit Autopilot(std::vector<glm::vec3> line) : line_(std::move(line)) {}
+
+    void drive(vehicle::CarController& car) {
+        const auto& bus = *car.gameObject();
+        const glm::vec3 p = bus.position();
+        while (next_ + 1 < line_.size() && line_[next_].z < p.z + kLookAhead) ++next_;
+        const glm::vec3 aim = line_[next_] - p;
+        const glm::vec3 f = bus.forward();
+        float error = std::atan2(aim.x, aim.z) - std::atan2(f.x, f.z);
+        error = std::remainder(error, 2.0f * 3.14159265f);
+        car.setInput(car.speed() < kSpeed ? 1.0f : 0.0f, std::clamp(error * 4.0f, -1.0f, 1.0f));
+    }
+
+private:
+    static constexpr float kLookAhead = 8.0f;
+    static constexpr float kSpeed = 14.0f;
+    std::vector<glm::vec3> line_;
+    size_t next_ = 0;
+};
+
+struct Drive {
+    int level;
+    int bus;
+};
+
+class EveryLevel : public LevelScene, public ::testing::WithParamInterface<Drive> {};
+
+TEST_P(EveryLevel, CanBeDrivenFromItsStartToTheCompleteMenuWithoutAHit) {
+    const auto [n, busIndex] = GetParam();
+    load(n, busIndex);
+    startBus();
+    auto car = bus().getComponent<vehicle::CarController>();
+    Autopilot pilot(scenes::planLevel(n).drivingLine);
+    const double limit = engine.time() + 240.0;
+    while (logged("Finsish") == 0 && engine.time() < limit) {
+        pilot.drive(*car);
+        tick();
+    }
+    ASSERT_EQ(logged("Finsish"), 1) << "stopped at " << bus().position().z;
+    EXPECT_EQ(logged("GameOver"), 0) << "hit an obstacle";
+    run(3.2);
+    EXPECT_TRUE(active("levelCompleteMenu"));
+    EXPECT_EQ(engine.dispatcher().failures(), 0u) << engine.dispatcher().lastFailure();
+}
+
+// Every level with its own bus of the garage rotation, and with the longest bus, the hardest to steer through.
+std::vector<Drive> drives() {
+    std::vector<Drive> out;
+    for (int n = 1; n <= scenes::kLevelCount; ++n) {
+        out.push_back({n, (n - 1) % 4});
+        if ((n - 1) % 4 != 2) out.push_back({n, 2});
+    }
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, EveryLevel, ::testing::ValuesIn(drives()), [](const auto& info) {
+    return "Level" + std::to_string(info.param.level) + "Bus" + std::to_string(info.param.bus);
+});
+
+}  // namespace
+}  // namespace leveltest
