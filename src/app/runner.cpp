@@ -20,7 +20,11 @@
 namespace app {
 namespace {
 
-double round3(double v) { return std::round(v * 1000.0) / 1000.0; }
+// Three decimals, and never "-0.0": a trace is read by people and compared by scripts.
+double round3(double v) {
+    double r = std::round(v * 1000.0) / 1000.0;
+    return r == 0.0 ? 0.0 : r;
+}
 nlohmann::json vec(glm::vec3 v) { return {round3(v.x), round3(v.y), round3(v.z)}; }
 nlohmann::json colour(glm::vec4 c) { return {round3(c.r), round3(c.g), round3(c.b), round3(c.a)}; }
 

@@ -1,0 +1,207 @@
+// End-to-end play through the runner: the trace a play-test script sees, from the splash to the menu,
+// through levels and back. These hold the moments at which the game calls the ads and analytics.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "play_script.h"
+
+using testing_support::playScript;
+using testing_support::Trace;
+
+namespace {
+
+// From launch to level N's scene start: both launch ads closed, the reward claimed, the first bus, the
+// screens, level N (opened beforehand by `set LevelPlayed`), and every interstitial closed on the way.
+std::string toLevel(int n) {
+    return "set LevelPlayed " + std::to_string(n - 1) + R"(
+wait 9
+ad close
+ad close
+wait 1
+press GetCoins
+wait 0.5
+press play
+wait 0.2
+press SelectFirst
+frames 2
+press selectTrain
+wait 0.5
+ad close
+press openModespanel
+frames 2
+press SelectMode
+frames 2
+press openModeWeatherPanel
+wait 0.5
+ad close
+press Selectweather
+frames 2
+press openLevelPanel
+frames 2
+press selectLevel )" + std::to_string(n) + R"(
+frames 2
+press loadSelectedLevel
+frames 5
+ad close
+wait 8
+)";
+}
+
+double t(const nlohmann::json& line) { return line.at("t").get<double>(); }
+
+TEST(PlayLoop, TheSplashStartsTheAdControllerAtOneSecondAndRequestsTheMenuAtEight) {
+    Trace trace = playScript("wait 9\n");
+    ASSERT_FALSE(trace.of("scene", "name", "Splash").empty());
+    auto first = trace.first("analytics", "event", "LevelStart");
+    ASSERT_FALSE(first.is_null());
+    EXPECT_EQ(first["params"]["level_id"], 1);
+    EXPECT_GE(t(first), 1.0);
+
+    // The controller's requests: after 1 s + 1.5 s of real time, in order, with the network's test ids.
+    std::vector<std::string> order;
+    for (const auto& l : trace.of("ad", "call", "load")) {
+        EXPECT_GE(t(l), 2.5);
+        order.push_back(l["format"].get<std::string>() + (l.contains("position") ? ":" + l["position"].get<std::string>() : ""));
+        static const std::map<std::string, std::string> testIds = {
+            {"appOpen", "ca-app-pub-3940256099942544/9257395921"},
+            {"interstitial", "ca-app-pub-3940256099942544/1033173712"},
+            {"banner", "ca-app-pub-3940256099942544/6300978111"}};
+        EXPECT_EQ(l["unit"], testIds.at(l["format"].get<std::string>()));
+    }
+    ASSERT_GE(order.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 6),
+              (std::vector<std::string>{"appOpen", "interstitial", "banner:topRight", "banner:topLeft",
+                                        "banner:bottomRight", "banner:bottomLeft"}));
+    auto menu = trace.first("scene", "name", "MainMenu");
+    ASSERT_FALSE(menu.is_null());
+    EXPECT_GE(t(menu), 8.0);
+    EXPECT_LT(t(menu), 8.2);
+}
+
+TEST(PlayLoop, ALevelIsPlayedToTheCompleteMenuThenTheNextIsFailedAndTheMenuOpensItsSuccessor) {
+    Trace trace = playScript(toLevel(1) + R"(
+press StartEngine
+frames 2
+press StartBus
+frames 2
+drive 1 0
+wait 25
+drive 0 0
+show levelCompleteMenu
+ad close
+press OnNextClick
+wait 0.5
+ad close
+wait 4
+state
+show Rain
+press StartEngine
+wait 1
+contact GameOver
+wait 5.2
+contact GameOver
+wait 5.2
+contact GameOver
+wait 3.4
+show levelFailMenu
+show HitsCout
+ad close
+press OnHomeClick
+wait 1
+ad close
+ad close
+wait 1
+show levels[1]/1
+show levels[2]/1
+store
+)");
+    // The level scene came 6.8 s or more after the start button.
+    auto start = trace.first("press", "op", "loadSelectedLevel");
+    auto level = trace.first("scene", "name", "GamePlay");
+    ASSERT_FALSE(level.is_null());
+    EXPECT_GE(t(level) - t(start), 6.8);
+    EXPECT_FALSE(trace.first("analytics", "event", "LevelStart1").is_null());
+
+    // Level 1 complete: 300 coins on top of the 150 reward, progress 1, analytics, then 0.1 s later the
+    // right large banner, the left small banner and the interstitial.
+    auto complete = trace.first("analytics", "event", "LevelComplete1");
+    ASSERT_FALSE(complete.is_null());
+    EXPECT_FALSE(trace.first("store", "value", 450).is_null());
+    auto played = trace.of("store", "key", "LevelPlayed");  // the first is the script's own set
+    ASSERT_EQ(played.size(), 2u);
+    EXPECT_EQ(played.back()["value"], 1);
+    std::vector<std::string> after;
+    for (const auto& l : trace.of("ad", "call", "show"))
+        if (t(l) > t(complete) && t(l) < t(complete) + 0.2)
+            after.push_back(l["format"].get<std::string>() + (l.contains("position") ? ":" + l["position"].get<std::string>() : ""));
+    EXPECT_EQ(after, (std::vector<std::string>{"banner:bottomRight", "banner:topLeft", "interstitial"}));
+    EXPECT_EQ(trace.first("object", "name", "levelCompleteMenu")["activeInHierarchy"], true);
+
+    // Next: "levelNumber" 2, level 2 at night in rain.
+    EXPECT_FALSE(trace.first("store", "key", "levelNumber").is_null());
+    EXPECT_EQ(trace.of("store", "key", "levelNumber").back()["value"], 2);
+    EXPECT_EQ(trace.of("state").back()["sky"], "NightSky");
+    EXPECT_EQ(trace.first("object", "name", "Rain")["activeInHierarchy"], true);
+
+    // Three hits: the fail menu, the label at 3, the failure reported; no coins.
+    double level2 = t(trace.first("scene", "name", "Gameplay"));  // the reload goes by this name
+    int hits = 0;
+    for (const auto& l : trace.of("log", "text", "GameOver")) hits += t(l) > level2;
+    EXPECT_EQ(hits, 3);
+    EXPECT_EQ(trace.first("object", "name", "levelFailMenu")["activeInHierarchy"], true);
+    EXPECT_EQ(trace.first("object", "name", "HitsCout")["text"], "3");
+    EXPECT_FALSE(trace.first("analytics", "event", "LevelFail2").is_null());
+
+    // Home: the menu with level 2 open and level 3 still locked.
+    EXPECT_EQ(trace.of("scene", "name", "MainMenu").size(), 2u);
+    EXPECT_EQ(trace.first("object", "name", "levels[1]/1")["active"], false);  // the lock marker
+    EXPECT_EQ(trace.first("object", "name", "levels[2]/1")["active"], true);
+    auto values = trace.of("store_dump").back()["values"];
+    EXPECT_EQ(values["coin_collect"], 450);
+    EXPECT_EQ(values["LevelPlayed"], 1);
+}
+
+TEST(PlayLoop, TheSchemeChosenOnLevelThreeIsStoredAndReappliedAtTheNextLevel) {
+    Trace trace = playScript(toLevel(3) + R"(
+show SelectControls
+press selectTilt
+frames 2
+state
+press StartEngine
+frames 2
+press ChangeCamera
+frames 1
+show Camera[0]
+press ChangeCamera
+press ChangeCamera
+frames 2
+show Camera[1]
+show DriveCamera
+contact finishline
+wait 4
+ad close
+press OnNextClick
+wait 0.5
+ad close
+wait 4
+state
+)");
+    EXPECT_EQ(trace.first("object", "name", "SelectControls")["activeInHierarchy"], true);
+    auto tilt = trace.of("store", "key", "tilt");
+    ASSERT_FALSE(tilt.empty());
+    EXPECT_EQ(tilt.front()["value"], 1);
+    EXPECT_EQ(trace.of("store", "key", "btns").back()["value"], 0);
+    EXPECT_EQ(trace.of("store", "key", "steering").back()["value"], 0);
+    auto states = trace.of("state");
+    ASSERT_EQ(states.size(), 2u);
+    EXPECT_EQ(states[0]["controlType"], "gyro");
+    EXPECT_EQ(states[1]["controlType"], "gyro");
+    EXPECT_GE(trace.of("store", "key", "tilt").size(), 2u);  // re-applied at the next level's start
+
+    EXPECT_EQ(trace.first("object", "name", "Camera[0]")["activeInHierarchy"], true);
+    EXPECT_EQ(trace.first("object", "name", "Camera[1]")["activeInHierarchy"], false);
+    EXPECT_EQ(trace.first("object", "name", "DriveCamera")["orbit"], true);
+}
+
+}  // namespace
