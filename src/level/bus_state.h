@@ -7,12 +7,20 @@
 namespace game::bus {
 
 /// Makes the bus's body kinematic: the physics no longer moves it.
-inline void freeze() { LevelManager::instance->player->getComponent<engine::Rigidbody>()->isKinematic = true; }
+inline void freeze() {
+    LevelManager::instance->player->getComponent<engine::Rigidbody>()->isKinematic = true;
+}
 /// Makes the bus's body non-kinematic again.
-inline void release() { LevelManager::instance->player->getComponent<engine::Rigidbody>()->isKinematic = false; }
+inline void release() {
+    LevelManager::instance->player->getComponent<engine::Rigidbody>()->isKinematic = false;
+}
 /// Deactivates the bus object with all it carries.
-inline void hide() { LevelManager::instance->player->setActive(false); }
+inline void hide() {
+    LevelManager::instance->player->setActive(false);
+}
 /// Activates the bus object again.
-inline void show() { LevelManager::instance->player->setActive(true); }
+inline void show() {
+    LevelManager::instance->player->setActive(true);
+}
 
 }  // namespace game::bus

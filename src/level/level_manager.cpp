@@ -14,12 +14,14 @@
 
 namespace game {
 namespace {
-constexpr std::array kNightLevels{2, 7, 11, 13, 14, 16, 19, 22, 23, 25, 28, 29,
+constexpr std::array kNightLevels{2,  7,  11, 13, 14, 16, 19, 22, 23, 25, 28, 29,
                                   30, 33, 34, 36, 37, 40, 43, 47, 48, 49, 50};
 constexpr std::array kDryNightLevels{22, 29, 30, 34};
 
 // Lists are indexed with at(): a level number or bus index outside its list ends the operation.
-size_t index(int32_t i) { return static_cast<size_t>(static_cast<int64_t>(i)); }
+size_t index(int32_t i) {
+    return static_cast<size_t>(static_cast<int64_t>(i));
+}
 }  // namespace
 
 engine::Ref<LevelManager> LevelManager::instance;

@@ -32,7 +32,9 @@ void withAds(F&& calls) {
 
 engine::Ref<MainManager> MainManager::instance;
 
-void MainManager::awake() { instance = std::static_pointer_cast<MainManager>(shared_from_this()); }
+void MainManager::awake() {
+    instance = std::static_pointer_cast<MainManager>(shared_from_this());
+}
 
 void MainManager::start() {
     engine::guarded([&] {
@@ -80,8 +82,8 @@ void MainManager::StartBus() {
     });
 }
 
-// The original flow also schedules a call of an operation that does not exist here; it has no effect,
-// so nothing is scheduled.
+// Only the sounds change: a follow-up call 2 s later would name no operation of this class and could have
+// no effect, so none is scheduled.
 void MainManager::reverseAudioDown() {
     engine::guarded([&] {
         BrakeAudio->setActive(true);
@@ -107,7 +109,9 @@ void MainManager::DelayCollide() {
     });
 }
 
-void MainManager::brakePlayer() { stopPlayer(); }
+void MainManager::brakePlayer() {
+    stopPlayer();
+}
 
 void MainManager::stopPlayer() {
     engine::guarded([] {
@@ -139,7 +143,8 @@ void MainManager::CoompleteAnim() {
         DriveCamera->setActive(false);
         stopPlayer();
         invoke(&MainManager::late_time, 0.1f, "late_time");
-        engine::Settings::setInt(keys::coin_collect, engine::Settings::getInt(keys::coin_collect) + kCompletionCoins);
+        engine::Settings::setInt(keys::coin_collect,
+                                 engine::Settings::getInt(keys::coin_collect) + kCompletionCoins);
         const int32_t n = engine::Settings::getInt(keys::levelNumber);
         if (n == kLastLevel) {
             NextBtn->setActive(false);

@@ -30,8 +30,9 @@ public:
     engine::Ref<engine::SceneObject> ReverseAudio;
     /// Next-level control of the complete menu.
     engine::Ref<engine::SceneObject> NextBtn;
-    /// On-screen steering buttons.
+    /// On-screen steer-left button.
     engine::Ref<engine::SceneObject> LeftBtn;
+    /// On-screen steer-right button.
     engine::Ref<engine::SceneObject> RightBtn;
     /// On-screen steering wheel.
     engine::Ref<engine::SceneObject> SterrWheel;

@@ -20,9 +20,13 @@ void enableParentAnimation(const engine::SceneObject& trigger) {
 
 engine::Ref<PlayerCollision> PlayerCollision::instance;
 
-void PlayerCollision::awake() { instance = std::static_pointer_cast<PlayerCollision>(shared_from_this()); }
+void PlayerCollision::awake() {
+    instance = std::static_pointer_cast<PlayerCollision>(shared_from_this());
+}
 
-void PlayerCollision::start() { startcollide = true; }
+void PlayerCollision::start() {
+    startcollide = true;
+}
 
 void PlayerCollision::onTriggerEnter(engine::BoxCollider& other) {
     engine::guarded([&] {
@@ -105,6 +109,8 @@ void PlayerCollision::LvlFail() {
     });
 }
 
-void PlayerCollision::DelayCollide() { startcollide = true; }
+void PlayerCollision::DelayCollide() {
+    startcollide = true;
+}
 
 }  // namespace game

@@ -35,7 +35,9 @@ struct BusShape {
 // Garage order; the lengths match the garage cards of the menu.
 constexpr std::array<BusShape, 4> kBuses{{{10.4f, 2.55f}, {12.0f, 2.55f}, {18.1f, 2.55f}, {13.6f, 2.55f}}};
 
-std::string indexed(const char* field, size_t i) { return std::string(field) + "[" + std::to_string(i) + "]"; }
+std::string indexed(const char* field, size_t i) {
+    return std::string(field) + "[" + std::to_string(i) + "]";
+}
 
 Ref<SceneObject> child(const Ref<SceneObject>& parent, const std::string& name, bool active = true) {
     auto o = parent->addChild(name);
@@ -50,7 +52,8 @@ Ref<SceneObject> sound(const Ref<SceneObject>& parent, const std::string& name, 
 }
 
 // Calls through the Ref, so a press after the scene is gone fails instead of touching freed memory.
-Ref<SceneObject> button(const Ref<SceneObject>& parent, const std::string& opName, const Ref<MainManager>& mm, Op op) {
+Ref<SceneObject> button(const Ref<SceneObject>& parent, const std::string& opName, const Ref<MainManager>& mm,
+                        Op op) {
     auto o = parent->addChild(opName);
     o->addComponent<engine::Image>();
     o->addComponent<engine::Button>()->bind(opName, [mm, op] { (mm.get()->*op)(); });

@@ -12,7 +12,9 @@ namespace {
 using engine::Ref;
 using engine::SceneObject;
 
-std::string indexed(const char* field, int i) { return std::string(field) + "[" + std::to_string(i) + "]"; }
+std::string indexed(const char* field, int i) {
+    return std::string(field) + "[" + std::to_string(i) + "]";
+}
 
 void place(SceneObject& o, glm::vec3 position, float yaw) {
     o.setPosition(position);

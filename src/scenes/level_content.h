@@ -10,7 +10,9 @@ namespace scenes {
 
 /// The level roots and their start points, in level order (entry n - 1 is level n).
 struct LevelObjects {
+    /// The level roots.
     std::vector<engine::Ref<engine::SceneObject>> levels;
+    /// Their start points.
     std::vector<engine::Ref<engine::SceneObject>> startPos;
 };
 
@@ -19,6 +21,7 @@ struct LevelObjects {
 LevelObjects buildLevels(engine::Scene& scene);
 
 /// Adds the objects of one plan under a level root; returns its start point.
-engine::Ref<engine::SceneObject> buildLevel(engine::Ref<engine::SceneObject> levelRoot, const LevelPlan& plan);
+engine::Ref<engine::SceneObject> buildLevel(engine::Ref<engine::SceneObject> levelRoot,
+                                            const LevelPlan& plan);
 
 }  // namespace scenes

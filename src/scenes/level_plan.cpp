@@ -37,18 +37,26 @@ uint32_t mix(uint32_t x) {
 
 // A number in [0, 1) fixed by the level, the item and what it is for.
 float unit(int n, int item, int purpose) {
-    uint32_t h = mix(static_cast<uint32_t>(n) * 0x9E3779B9U ^ mix(static_cast<uint32_t>(item) * 0x85EBCA6BU +
-                                                                   static_cast<uint32_t>(purpose)));
+    uint32_t h = mix(static_cast<uint32_t>(n) * 0x9E3779B9U ^
+                     mix(static_cast<uint32_t>(item) * 0x85EBCA6BU + static_cast<uint32_t>(purpose)));
     return static_cast<float>(h >> 8) / 16777216.0f;
 }
 
 // 0 on level 1, 1 on level 50: how far the level is through the game.
-float hardness(int n) { return static_cast<float>(std::clamp(n, 1, kLevelCount) - 1) / (kLevelCount - 1); }
+float hardness(int n) {
+    return static_cast<float>(std::clamp(n, 1, kLevelCount) - 1) / (kLevelCount - 1);
+}
 
 // The road sways at most 2.5 m off the line x = 0, so its edges stay inside the 10 m kept for it.
-float amplitude(int n) { return 1.0f + 1.5f * hardness(n); }
-float wavenumber(int n) { return 2.0f * kPi / (320.0f - 2.0f * static_cast<float>(n)); }
-float phase(int n) { return 0.9f * static_cast<float>(n); }
+float amplitude(int n) {
+    return 1.0f + 1.5f * hardness(n);
+}
+float wavenumber(int n) {
+    return 2.0f * kPi / (320.0f - 2.0f * static_cast<float>(n));
+}
+float phase(int n) {
+    return 0.9f * static_cast<float>(n);
+}
 
 glm::vec3 right(float yawDegrees) {
     float r = glm::radians(yawDegrees);
@@ -92,16 +100,19 @@ void placeObstacles(LevelPlan& plan) {
         const float pastCentre = 1.6f + 0.9f * h + 0.3f * unit(n, i, 2);
         const float width = kBeyondEdge + half + pastCentre;
         const float u = static_cast<float>(side) * (half + kBeyondEdge - width * 0.5f);
-        plan.obstacles.push_back(
-            {{onRoad(n, z, u, kObstacleHeight * 0.5f), roadYaw(n, z), {width, kObstacleHeight, kObstacleLength}},
-             z, side, half + pastCentre});
+        auto add = [&](float across, float boxWidth, int onSide, float intrusion) {
+            LevelPlan::Obstacle o;
+            o.box = {onRoad(n, z, across, kObstacleHeight * 0.5f),
+                     roadYaw(n, z),
+                     {boxWidth, kObstacleHeight, kObstacleLength}};
+            o.z = z;
+            o.side = onSide;
+            o.intrusion = intrusion;
+            plan.obstacles.push_back(o);
+        };
+        add(u, width, side, half + pastCentre);
         // From level 6 on, every third obstacle has a partner beside the road on the other side: a gate.
-        if (n >= 6 && i % 3 == 1) {
-            const float ub = static_cast<float>(-side) * (half + 1.8f);
-            plan.obstacles.push_back(
-                {{onRoad(n, z, ub, kObstacleHeight * 0.5f), roadYaw(n, z), {2.0f, kObstacleHeight, kObstacleLength}},
-                 z, -side, 0.0f});
-        }
+        if (n >= 6 && i % 3 == 1) add(static_cast<float>(-side) * (half + 1.8f), 2.0f, -side, 0.0f);
         z += (sideOf(i + 1) == side ? gapSame : gapSwitch) + 10.0f * unit(n, i, 3);
     }
 }

@@ -2,10 +2,9 @@
 // The geometry of the 50 levels as plain data: the road's centre line, the obstacles beside and in the
 // lane, the finish line, the cut-scene triggers, and a driving line that clears every obstacle. The layout
 // builds the level objects from it; tests drive the driving line to prove each level can be finished.
+#include <glm/glm.hpp>
 #include <optional>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 namespace scenes {
 
@@ -13,27 +12,39 @@ namespace scenes {
 struct LevelPlan {
     /// A box placed on the road: centre, heading (degrees about +y) and size.
     struct Box {
+        /// Centre of the box.
         glm::vec3 centre{0.0f};
+        /// Heading in degrees about +y.
         float yaw = 0.0f;
+        /// Full extent along its own axes.
         glm::vec3 size{1.0f};
     };
-    /// An obstacle: its box, the side of the road it stands on (-1 left, +1 right) and how far it reaches
-    /// into the road (0 for one standing beside it).
+    /// An obstacle: its box, the side of the road it stands on and how far it reaches into the road from
+    /// that edge (0 for one standing beside the road).
     struct Obstacle {
+        /// Where it stands.
         Box box;
+        /// Distance along the road.
         float z = 0.0f;
+        /// -1 left, +1 right.
         int side = 0;
+        /// Reach into the road from its edge.
         float intrusion = 0.0f;
     };
 
+    /// Level number, 1..50.
     int number = 0;
+    /// Length of the road along z.
     float roadLength = 0.0f;
+    /// Width of the road.
     float roadWidth = 0.0f;
     /// Road segments from start to end, each a flat box along the centre line.
     std::vector<Box> road;
-    /// Where the bus starts and its heading.
+    /// Where the bus starts.
     glm::vec3 startPosition{0.0f};
+    /// The bus's heading at the start, degrees about +y.
     float startYaw = 0.0f;
+    /// Obstacles in road order ("GameOver").
     std::vector<Obstacle> obstacles;
     /// The finish trigger across the road at its end.
     Box finishLine;

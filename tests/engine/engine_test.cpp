@@ -73,6 +73,33 @@ TEST_F(EngineTest, EveryAwakeOfASceneRunsBeforeAnyStartAndInactiveObjectsWaitFor
     EXPECT_EQ(count("hidden.update"), 1);
 }
 
+// Switches another root on while it is created, as a level manager activates the level it loads.
+class Activator : public Component {
+public:
+    void awake() override { Engine::current().scenes().find("later")->setActive(true); }
+};
+
+class EnableCounter : public Component {
+public:
+    void onEnable() override { note(gameObject()->name() + ".enable"); }
+    void onDisable() override { note(gameObject()->name() + ".disable"); }
+};
+
+TEST_F(EngineTest, AnObjectSwitchedOnDuringTheBuildIsEnabledOnceAndToggledInPairs) {
+    scene([](Scene& s) {
+        s.root("first")->addComponent<Activator>();
+        auto later = s.root("later");
+        later->addComponent<EnableCounter>();
+        later->setActive(false);
+    });
+    EXPECT_EQ(count("later.enable"), 1);
+    auto later = engine.scenes().find("later");
+    later->setActive(false);
+    later->setActive(false);
+    later->setActive(true);
+    EXPECT_EQ(log, (std::vector<std::string>{"later.enable", "later.disable", "later.enable"}));
+}
+
 TEST_F(EngineTest, DelayedCallsRunOnALaterFrameInOrderWhileInactiveAndDieWithTheirComponent) {
     scene([](Scene& s) { s.root("a")->addComponent<Probe>(); });
     auto probe = engine.scenes().find("a")->getComponent<Probe>();

@@ -1,10 +1,11 @@
+#include "level/level_manager.h"
+
 #include <gtest/gtest.h>
 
 #include <glm/glm.hpp>
 
-#include "level/level_manager.h"
-#include "level/saved_keys.h"
 #include "level/level_scene_fixture.h"
+#include "level/saved_keys.h"
 #include "platform/engine/sound.h"
 #include "platform/engine/text.h"
 #include "platform/engine/time.h"

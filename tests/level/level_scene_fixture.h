@@ -38,7 +38,8 @@ protected:
         s.registerScene("MenuWithLevels", [this](engine::Scene& scene) {
             auto holder = scene.root("menu");
             auto menu = holder->addComponent<game::MainMenuHandler>();
-            for (int i = 0; i < menuLevels_; ++i) menu->levels.push_back(holder->addChild("levels[" + std::to_string(i) + "]"));
+            for (int i = 0; i < menuLevels_; ++i)
+                menu->levels.push_back(holder->addChild("levels[" + std::to_string(i) + "]"));
         });
         engine.trace().listen([this](std::string_view kind, const nlohmann::json& f) {
             if (kind == "store") writes.emplace_back(f["key"].get<std::string>(), f["value"].get<int32_t>());

@@ -60,8 +60,10 @@ TEST_P(FirstLevels, ReduceTheControlsOpenTheSchemePanelAndShowTheGasHint) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, FirstLevels,
-                         ::testing::Values(ControlsCase{1, false, false, true}, ControlsCase{2, false, false, false},
-                                           ControlsCase{3, true, true, false}, ControlsCase{4, true, false, false}),
+                         ::testing::Values(ControlsCase{1, false, false, true},
+                                           ControlsCase{2, false, false, false},
+                                           ControlsCase{3, true, true, false},
+                                           ControlsCase{4, true, false, false}),
                          [](const auto& info) { return "Level" + std::to_string(info.param.level); });
 
 using Pedals = LevelScene;
@@ -147,15 +149,16 @@ TEST_P(Progress, OnlyRisesAndNeverToTheLastEntryOfTheMenu) {
     writes.clear();
     complete();
     EXPECT_EQ(stored(game::keys::LevelPlayed), c.expected);
-    const bool written = std::any_of(writes.begin(), writes.end(), [](const auto& w) { return w.first == "LevelPlayed"; });
+    const bool written =
+        std::any_of(writes.begin(), writes.end(), [](const auto& w) { return w.first == "LevelPlayed"; });
     EXPECT_EQ(written, c.expected != c.stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Progress,
-                         ::testing::Values(ProgressCase{50, 0, 1, 1}, ProgressCase{50, 7, 5, 7}, ProgressCase{50, 7, 8, 8},
-                                           ProgressCase{50, 48, 49, 49}, ProgressCase{50, 49, 50, 49},
-                                           ProgressCase{50, 0, 50, 0}, ProgressCase{0, 0, 5, 0},
-                                           ProgressCase{10, 3, 12, 3}));
+                         ::testing::Values(ProgressCase{50, 0, 1, 1}, ProgressCase{50, 7, 5, 7},
+                                           ProgressCase{50, 7, 8, 8}, ProgressCase{50, 48, 49, 49},
+                                           ProgressCase{50, 49, 50, 49}, ProgressCase{50, 0, 50, 0},
+                                           ProgressCase{0, 0, 5, 0}, ProgressCase{10, 3, 12, 3}));
 
 TEST_F(Completion, TheLastLevelHidesNextAndOffersHome) {
     load(50);

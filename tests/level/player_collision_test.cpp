@@ -52,8 +52,9 @@ TEST_P(CaseOfTag, ATagDifferingOnlyInLetterCaseIsNotHandled) {
     EXPECT_FALSE(active("fadepanel"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Tags, CaseOfTag, ::testing::Values("gameover", "GAMEOVER", "Gameover", "Finishline",
-                                                            "FinishLine", "anim", "animate"));
+INSTANTIATE_TEST_SUITE_P(Tags, CaseOfTag,
+                         ::testing::Values("gameover", "GAMEOVER", "Gameover", "Finishline", "FinishLine",
+                                           "anim", "animate"));
 
 TEST_F(Contacts, CompleteMenuOpensAboutThreePointOneSecondsAfterTheFinishLine) {
     load(10);

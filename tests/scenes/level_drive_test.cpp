@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ struct Drive {
     int level;
     int bus;
 };
+void PrintTo(const Drive& d, std::ostream* os) {
+    *os << "level " << d.level << ", bus " << d.bus;
+}
 
 class EveryLevel : public LevelScene, public ::testing::WithParamInterface<Drive> {};
 
@@ -60,7 +64,8 @@ TEST_P(EveryLevel, CanBeDrivenFromItsStartToTheCompleteMenuWithoutAHit) {
     EXPECT_EQ(engine.dispatcher().failures(), 0u) << engine.dispatcher().lastFailure();
 }
 
-// Every level with its own bus of the garage rotation, and with the longest bus, the hardest to steer through.
+// Every level with its own bus of the garage rotation, and with the longest bus, the hardest to steer
+// through.
 std::vector<Drive> drives() {
     std::vector<Drive> out;
     for (int n = 1; n <= scenes::kLevelCount; ++n) {

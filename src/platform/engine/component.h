@@ -55,6 +55,8 @@ public:
     void setObject(const std::shared_ptr<SceneObject>& object) { object_ = object; }
     bool awoken = false;
     bool started = false;
+    // Whether onEnable was the last of onEnable/onDisable it heard, so neither is told twice in a row.
+    bool enabledNotified = false;
 
 private:
     void scheduleCall(void (Component::*op)(), float seconds, std::string_view name);

@@ -37,7 +37,10 @@ void SceneObject::attach(std::shared_ptr<Component> c) {
             Dispatcher& d = Engine::current().dispatcher();
             c->awoken = true;
             d.run(*c, "awake", [&] { c->awake(); });
-            if (activeInHierarchy_) d.run(*c, "onEnable", [&] { c->onEnable(); });
+            if (activeInHierarchy_ && !c->enabledNotified) {
+                c->enabledNotified = true;
+                d.run(*c, "onEnable", [&] { c->onEnable(); });
+            }
         }
     }
 }
@@ -67,7 +70,10 @@ void SceneObject::notifyDisable() {
     Dispatcher& d = Engine::current().dispatcher();
     for (size_t i = 0; i < components_.size(); ++i) {
         auto c = components_[i];
-        if (c->awoken) d.run(*c, "onDisable", [&] { c->onDisable(); });
+        if (c->awoken && c->enabledNotified) {
+            c->enabledNotified = false;
+            d.run(*c, "onDisable", [&] { c->onDisable(); });
+        }
     }
     for (size_t i = 0; i < children_.size(); ++i) {
         auto child = children_[i];
@@ -85,7 +91,10 @@ void SceneObject::wake() {
             c->awoken = true;
             d.run(*c, "awake", [&] { c->awake(); });
         }
-        if (activeInHierarchy_) d.run(*c, "onEnable", [&] { c->onEnable(); });
+        if (activeInHierarchy_ && !c->enabledNotified) {
+            c->enabledNotified = true;
+            d.run(*c, "onEnable", [&] { c->onEnable(); });
+        }
     }
     for (size_t i = 0; i < children_.size() && activeInHierarchy_; ++i) {
         auto child = children_[i];
