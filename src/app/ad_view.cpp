@@ -43,7 +43,8 @@ void AdView::paintBanners(PaintContext& ctx, const adsdk::AdNetwork& ads, int x,
         ctx.canvas.centred(bx + 1, by + f.h / 2, f.w - 2, label, Style::Banner);
         if (f.h > 4) {
             ctx.canvas.centred(bx + 1, by + f.h / 2 + 1, f.w - 2, "Your ad could be here", Style::Banner);
-            ctx.canvas.centred(bx + 1, by + f.h / 2 + 2, f.w - 2, "#" + std::to_string(banner->id()), Style::Banner);
+            ctx.canvas.centred(bx + 1, by + f.h / 2 + 2, f.w - 2, "#" + std::to_string(banner->id()),
+                               Style::Banner);
         }
     }
 }
@@ -56,12 +57,13 @@ void AdView::paintFullScreen(PaintContext& ctx, adsdk::AdNetwork& ads, int x, in
     c.box(x + 2, y + 1, w - 4, h - 2, Style::Ad);
     c.fill(x + 3, y + 2, w - 6, h - 4, ' ', Style::Ad);
     std::string kind = format == adsdk::Format::Interstitial ? "interstitial"
-                       : format == adsdk::Format::Rewarded  ? "rewarded ad"
-                                                            : "app-open ad";
+                       : format == adsdk::Format::Rewarded   ? "rewarded ad"
+                                                             : "app-open ad";
     const int mid = y + h / 2;
     c.centred(x, mid - 4, w, "ADVERTISEMENT", Style::Ad);
     c.centred(x, mid - 2, w, "A full-screen " + kind + " from the ad network", Style::Ad);
-    if (ads.screenDepth() > 1) c.centred(x, mid - 1, w, std::to_string(ads.screenDepth()) + " ads on screen", Style::Ad);
+    if (ads.screenDepth() > 1)
+        c.centred(x, mid - 1, w, std::to_string(ads.screenDepth()) + " ads on screen", Style::Ad);
     c.centred(x, mid + 1, w, "The game takes no input while it is up.", Style::Ad);
 
     const std::string close = "[x] Close";

@@ -39,7 +39,8 @@ void Canvas::bar(int x, int y, int width, float fraction) {
     const int inner = width - 2;
     const int filled = std::clamp(static_cast<int>(fraction * static_cast<float>(inner) + 0.5f), 0, inner);
     put(x, y, '[', Style::Frame);
-    for (int i = 0; i < inner; ++i) put(x + 1 + i, y, i < filled ? '#' : '.', i < filled ? Style::Bar : Style::Dim);
+    for (int i = 0; i < inner; ++i)
+        put(x + 1 + i, y, i < filled ? '#' : '.', i < filled ? Style::Bar : Style::Dim);
     put(x + width - 1, y, ']', Style::Frame);
 }
 

@@ -4,47 +4,18 @@
 #include <string_view>
 #include <vector>
 
-namespace app {
+#include "app/style.h"
 
-/// What a cell shows as, independent of the terminal: the screen maps each to its colours.
-enum class Style : uint8_t {
-    Normal,
-    Dim,
-    Title,
-    Frame,
-    Label,
-    Button,
-    ButtonOff,  ///< a button that would refuse a press now
-    Key,
-    Warning,
-    Good,
-    Bar,
-    Grass,
-    Road,
-    RoadMark,
-    Obstacle,
-    Finish,
-    Trigger,
-    Walker,
-    Scenery,
-    Bus,
-    Headlight,
-    Rain,
-    NightGrass,
-    NightRoad,
-    Banner,
-    Ad,
-    Toast,
-    Count
-};
+namespace app {
 
 /// A grid of characters with a style each, painted by the views and shown by the screen. Drawing outside
 /// the grid is clipped, so views need not check their bounds.
 class Canvas {
 public:
+    /// One character cell.
     struct Cell {
-        char ch = ' ';
-        Style style = Style::Normal;
+        char ch = ' ';                ///< printable ASCII
+        Style style = Style::Normal;  ///< how it is shown
     };
 
     /// Resizes to width x height and clears.

@@ -27,10 +27,14 @@ constexpr float kLookAhead = 9.0f;
 
 std::string adName(adsdk::Format f) {
     switch (f) {
-        case adsdk::Format::Interstitial: return "an interstitial";
-        case adsdk::Format::Rewarded: return "a rewarded";
-        case adsdk::Format::AppOpen: return "an app-open";
-        case adsdk::Format::Banner: return "a banner";
+        case adsdk::Format::Interstitial:
+            return "an interstitial";
+        case adsdk::Format::Rewarded:
+            return "a rewarded";
+        case adsdk::Format::AppOpen:
+            return "an app-open";
+        case adsdk::Format::Banner:
+            return "a banner";
     }
     return "an";
 }
@@ -98,7 +102,9 @@ std::string Demo::shownBus() const {
     return "no bus";
 }
 
-int Demo::coins() const { return game_.engine().getInt(game::keys::coin_collect); }
+int Demo::coins() const {
+    return game_.engine().getInt(game::keys::coin_collect);
+}
 
 void Demo::frame() {
     auto& ads = game_.ads();
@@ -140,7 +146,8 @@ void Demo::press(const std::string& op, std::optional<int> arg, double timeout) 
         game_.engine().input().press(op, arg);
         frame();
         if (results_->delivered > before && results_->lastOk) return;
-        if (game_.engine().realtimeSinceStartup() >= deadline) throw StepFailed("the button " + name + " took no press");
+        if (game_.engine().realtimeSinceStartup() >= deadline)
+            throw StepFailed("the button " + name + " took no press");
     }
 }
 
@@ -197,7 +204,8 @@ void Demo::driveToFinish(int n) {
               "level " + std::to_string(n) + " to end");
     driving_ = false;
     const int hits = game::LevelManager::instance ? game::LevelManager::instance->collisionCount : 0;
-    if (scene.active("levelFailMenu")) throw StepFailed("level " + std::to_string(n) + " failed after 3 hits");
+    if (scene.active("levelFailMenu"))
+        throw StepFailed("level " + std::to_string(n) + " failed after 3 hits");
     say("Level " + std::to_string(n) + " complete: " + std::to_string(coins()) + " coins, progress " +
         std::to_string(game_.engine().getInt(game::keys::LevelPlayed)) + " (" +
         seconds(game_.engine().realtimeSinceStartup() - started) + " of driving, " + std::to_string(hits) +
@@ -212,11 +220,18 @@ void Demo::play() {
     waitUntil([&] { return engine.scenes().activeName() == "MainMenu"; }, 30.0, "the menu");
     say("The menu opened");
 
-    const int before = coins();
-    press("GetCoins");
-    waitUntil([&] { return coins() != before && !scene.active("RewardPanel"); }, 10.0, "the reward");
-    say("Claimed the reward: " + std::to_string(coins() - before) + " coins (balance " +
-        scene.text("coin_collect") + ")");
+    // A save file that has seen the reward claimed opens on the main screen instead.
+    waitUntil([&] { return scene.pressable("GetCoins") || scene.active("MainPanel"); }, 10.0,
+              "the reward panel");
+    if (scene.active("MainPanel")) {
+        say("The reward was claimed before: " + scene.text("coin_collect") + " coins");
+    } else {
+        const int before = coins();
+        press("GetCoins");
+        waitUntil([&] { return coins() != before && !scene.active("RewardPanel"); }, 10.0, "the reward");
+        say("Claimed the reward: " + std::to_string(coins() - before) + " coins (balance " +
+            scene.text("coin_collect") + ")");
+    }
 
     press("play");
     waitUntil([&] { return scene.active("TrainPanel"); }, 5.0, "the garage");
@@ -257,7 +272,8 @@ void Demo::play() {
         [&] {
             // Back in the menu once its level buttons were unlocked by the new progress.
             return engine.scenes().activeName() == "MainMenu" && scene.find("levels[1]") &&
-                   scene.find("levels[1]")->childCount() > 1 && !scene.find("levels[1]")->child(1)->activeSelf();
+                   scene.find("levels[1]")->childCount() > 1 &&
+                   !scene.find("levels[1]")->child(1)->activeSelf();
         },
         20.0, "the menu with level 2 open");
     say("Back home: " + scene.text("coin_collect") + " coins, level 2 open");

@@ -1,12 +1,11 @@
 #pragma once
 #include <functional>
+#include <glm/glm.hpp>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 #include "app/game_app.h"
 
@@ -18,8 +17,9 @@ namespace app {
 /// readable line per step.
 class Demo {
 public:
+    /// How the bot plays.
     struct Options {
-        int fps = 60;
+        int fps = 60;  ///< frames per second of the fixed step
     };
 
     /// The account goes to `out`, the reason for stopping early to `err`.

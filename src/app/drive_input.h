@@ -9,6 +9,7 @@ namespace app {
 /// it starts repeating.
 class DriveInput {
 public:
+    /// The arrow keys.
     enum class Key { Left, Right, Up, Down };
 
     /// Seconds a key counts as held after a repeat, and after the first event of a press.

@@ -75,6 +75,7 @@ std::optional<int> KeyMap::fixedKey(const std::string& op) {
 }
 
 void KeyMap::assign(const std::vector<engine::Button*>& buttons) {
+    const auto previous = std::move(byTarget_);
     byTarget_.clear();
     byKey_.clear();
     numberEntry_ = false;
@@ -89,15 +90,24 @@ void KeyMap::assign(const std::vector<engine::Button*>& buttons) {
         byTarget_[{b.op(), b.arg()}] = key;
         byKey_[key] = Target{b.op(), b.arg()};
     };
+    auto keyed = [&](const engine::Button& b) { return b.arg() || byTarget_.count({b.op(), b.arg()}) > 0; };
     // Fixed keys first, so a button's key does not depend on what else is on screen.
     for (const auto* b : buttons) {
-        if (b->arg() || byTarget_.count({b->op(), b->arg()})) continue;
+        if (keyed(*b)) continue;
         if (auto key = fixedKey(b->op()); key && !byKey_.count(*key)) take(*b, *key);
     }
-    std::string pool = numberEntry_ ? std::string(kPool) : std::string(kDigits) + std::string(kPool);
+    const std::string pool = numberEntry_ ? std::string(kPool) : std::string(kDigits) + std::string(kPool);
+    // A button that stays on screen keeps its key when a panel opens over it.
+    for (const auto* b : buttons) {
+        if (keyed(*b)) continue;
+        auto it = previous.find({b->op(), b->arg()});
+        if (it != previous.end() && it->second < 0x80 &&
+            pool.find(static_cast<char>(it->second)) != std::string::npos && !byKey_.count(it->second))
+            take(*b, it->second);
+    }
     size_t next = 0;
     for (const auto* b : buttons) {
-        if (b->arg() || byTarget_.count({b->op(), b->arg()})) continue;
+        if (keyed(*b)) continue;
         while (next < pool.size() && byKey_.count(pool[next])) ++next;
         if (next == pool.size()) break;  // more buttons than keys: the rest are for the mouse
         take(*b, pool[next++]);
@@ -124,14 +134,22 @@ std::string KeyMap::labelFor(const engine::Button& button) const {
 
 std::string KeyMap::keyName(int key) {
     switch (key) {
-        case keys::kEnter: return "Enter";
-        case keys::kEscape: return "Esc";
-        case keys::kBackspace: return "Bksp";
-        case keys::kLeft: return "Left";
-        case keys::kRight: return "Right";
-        case keys::kUp: return "Up";
-        case keys::kDown: return "Down";
-        default: break;
+        case keys::kEnter:
+            return "Enter";
+        case keys::kEscape:
+            return "Esc";
+        case keys::kBackspace:
+            return "Bksp";
+        case keys::kLeft:
+            return "Left";
+        case keys::kRight:
+            return "Right";
+        case keys::kUp:
+            return "Up";
+        case keys::kDown:
+            return "Down";
+        default:
+            break;
     }
     if (key >= keys::kF1 && key < keys::kF1 + 12) return "F" + std::to_string(key - keys::kF1 + 1);
     if (key >= 0x20 && key < 0x7f) return std::string(1, static_cast<char>(key));

@@ -22,17 +22,18 @@ inline constexpr int kResize = 0x107;
 inline constexpr int kF1 = 0x110;  ///< F1..F12 follow in order
 }  // namespace keys
 
-/// Gives each visible button a key, the same one every time the same buttons are on screen: a fixed key
-/// for the common operations (Enter goes forward, Esc goes back, a letter for the rest), then digits and
-/// free letters in scene order. Buttons bound to the same operation and argument share a key, since a
-/// press reaches the first one that takes it anyway. Buttons that carry a number (the level buttons) are
-/// chosen by typing the number, so the digits are kept free while any is on screen.
+/// Gives each visible button a key: a fixed key for the common operations (Enter goes forward, Esc goes
+/// back, a letter for the rest), then digits and free letters in scene order. A button keeps its key for
+/// as long as it stays on screen, so opening a panel does not move the keys of the buttons under it. Buttons
+/// bound to the same operation and argument share a key, since a press reaches the first one that takes it
+/// anyway. Buttons that carry a number (the level buttons) are chosen by typing the number, so the digits are
+/// kept free while any is on screen.
 class KeyMap {
 public:
     /// What a key presses.
     struct Target {
-        std::string op;
-        std::optional<int> arg;
+        std::string op;          ///< the operation a button is bound to
+        std::optional<int> arg;  ///< and its number, for the numbered buttons
     };
 
     /// Assigns keys to the buttons, in the order given (scene order).

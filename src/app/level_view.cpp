@@ -24,7 +24,8 @@ constexpr std::string_view kPanels[] = {"levelCompleteMenu", "levelFailMenu", "p
                                         "settingpanel"};
 
 uint32_t hash(int a, int b) {
-    uint32_t h = static_cast<uint32_t>(a) * 0x9E3779B1u ^ (static_cast<uint32_t>(b) + 0x7F4A7C15u) * 0x85EBCA77u;
+    uint32_t h =
+        static_cast<uint32_t>(a) * 0x9E3779B1u ^ (static_cast<uint32_t>(b) + 0x7F4A7C15u) * 0x85EBCA77u;
     h ^= h >> 15;
     h *= 0x2C1B3C6Du;
     h ^= h >> 12;
@@ -56,12 +57,13 @@ std::string gauge(float value, int width) {
 
 std::string bar(float fraction, int width) {
     int filled = std::clamp(static_cast<int>(std::lround(fraction * static_cast<float>(width))), 0, width);
-    return "[" + std::string(static_cast<size_t>(filled), '#') + std::string(static_cast<size_t>(width - filled), '.') +
-           "]";
+    return "[" + std::string(static_cast<size_t>(filled), '#') +
+           std::string(static_cast<size_t>(width - filled), '.') + "]";
 }
 
 engine::SceneObject* levelRoot(game::LevelManager& manager) {
-    if (manager.levelNumber < 1 || static_cast<size_t>(manager.levelNumber) > manager.levels.size()) return nullptr;
+    if (manager.levelNumber < 1 || static_cast<size_t>(manager.levelNumber) > manager.levels.size())
+        return nullptr;
     return manager.levels[static_cast<size_t>(manager.levelNumber - 1)].getOrNull();
 }
 
@@ -77,8 +79,8 @@ char glyphFor(const std::string& name) {
         std::string_view part;
         char ch;
     };
-    constexpr G table[] = {{"walker", '@'}, {"Car", 'c'}, {"windmill", 'T'}, {"blades", '*'},
-                           {"cubes", 'o'},  {"Prop", '^'}};
+    constexpr G table[] = {{"walker", '@'}, {"Car", 'c'},   {"windmill", 'T'},
+                           {"blades", '*'}, {"cubes", 'o'}, {"Prop", '^'}};
     for (const auto& g : table)
         if (name.find(g.part) != std::string::npos) return g.ch;
     return '+';
@@ -98,11 +100,16 @@ LevelView::View LevelView::currentView(engine::Engine& engine) {
 
 const char* LevelView::viewName(View view) {
     switch (view) {
-        case View::Driving: return "driving camera";
-        case View::Close: return "chase camera (close)";
-        case View::Wide: return "side camera (wide)";
-        case View::Dashboard: return "dashboard";
-        case View::CutScene: return "cut scene";
+        case View::Driving:
+            return "driving camera";
+        case View::Close:
+            return "chase camera (close)";
+        case View::Wide:
+            return "side camera (wide)";
+        case View::Dashboard:
+            return "dashboard";
+        case View::CutScene:
+            return "cut scene";
     }
     return "";
 }
@@ -120,16 +127,22 @@ void LevelView::paint(PaintContext& ctx, int x, int y, int w, int h, const Drive
     const View view = currentView(ctx.engine);
 
     const int mapW = w - kHudWidth - 1;
-    Map map{x, y, mapW, h, 1.5f, 0.75f, static_cast<float>(x + mapW / 2), static_cast<float>(y + h * 2 / 3), {}};
+    Map map{x, y, mapW, h, 1.5f, 0.75f, static_cast<float>(x + mapW / 2), static_cast<float>(y + h * 2 / 3),
+            {}};
     switch (view) {
-        case View::Close: map.sx = 3.0f; break;
+        case View::Close:
+            map.sx = 3.0f;
+            break;
         case View::Wide:
-        case View::CutScene: map.sx = 0.75f; break;
+        case View::CutScene:
+            map.sx = 0.75f;
+            break;
         case View::Dashboard:
             map.sx = 2.5f;
             map.ay = static_cast<float>(y + h - 9);
             break;
-        case View::Driving: break;
+        case View::Driving:
+            break;
     }
     map.sy = map.sx * 0.5f;
 
@@ -149,7 +162,8 @@ void LevelView::paint(PaintContext& ctx, int x, int y, int w, int h, const Drive
         // Fading out: the road goes dark behind the panel.
         for (int j = 0; j < map.h; ++j)
             for (int i = 0; i < map.w; ++i)
-                if ((i + j + ctx.frame / 4) % 3 != 0) ctx.canvas.put(map.x + i, map.y + j, ' ', Style::Normal);
+                if ((i + j + ctx.frame / 4) % 3 != 0)
+                    ctx.canvas.put(map.x + i, map.y + j, ' ', Style::Normal);
     }
 
     for (int j = 0; j < h; ++j) ctx.canvas.put(x + mapW, y + j, '|', Style::Frame);
@@ -159,7 +173,8 @@ void LevelView::paint(PaintContext& ctx, int x, int y, int w, int h, const Drive
 }
 
 void LevelView::paintMap(PaintContext& ctx, const Map& map, engine::SceneObject* root, bool night) {
-    const scenes::LevelPlan* p = plan(game::LevelManager::instance ? game::LevelManager::instance->levelNumber : 0);
+    const scenes::LevelPlan* p =
+        plan(game::LevelManager::instance ? game::LevelManager::instance->levelNumber : 0);
     glm::vec3 rootPos = root ? root->position() : glm::vec3(0.0f);
     glm::quat rootRot = root ? root->rotation() : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
     const Style grass = night ? Style::NightGrass : Style::Grass;
@@ -183,7 +198,8 @@ void LevelView::paintMap(PaintContext& ctx, const Map& map, engine::SceneObject*
                     if (std::abs(dx) <= half) {
                         style = road;
                         ch = ' ';
-                        if (std::abs(dx) * map.sx < 0.5f && static_cast<int>(std::floor(local.z / 3.0f)) % 2 == 0) {
+                        if (std::abs(dx) * map.sx < 0.5f &&
+                            static_cast<int>(std::floor(local.z / 3.0f)) % 2 == 0) {
                             ch = '|';
                             style = night ? Style::NightRoad : Style::RoadMark;
                         } else if (half - std::abs(dx) < 1.0f / map.sx) {
@@ -204,25 +220,32 @@ void LevelView::paintObjects(PaintContext& ctx, const Map& map, const engine::Sc
     if (o.name() == "Road") return;
     if (const auto* box = o.getComponent<engine::BoxCollider>().getOrNull()) {
         const std::string& tag = o.tag();
-        if (tag == "GameOver") paintBox(ctx, map, o, *box, '#', Style::Obstacle);
-        else if (tag == "finishline") paintBox(ctx, map, o, *box, '#', Style::Finish, true);
-        else if (tag == "Anim" || tag == "Animate") paintBox(ctx, map, o, *box, tag == "Anim" ? '?' : '!', Style::Trigger, true);
-        else if (tag == "Object_stop") paintBox(ctx, map, o, *box, '@', Style::Walker);
-        else if (box->isTrigger) paintBox(ctx, map, o, *box, '.', Style::Scenery);
-        else paintBox(ctx, map, o, *box, 'X', Style::Scenery);
-    } else if (auto mesh = o.getComponent<engine::MeshRenderer>().getOrNull(); mesh && mesh->enabled &&
-                                                                               o.name() != "FinishBanner") {
+        if (tag == "GameOver")
+            paintBox(ctx, map, o, *box, '#', Style::Obstacle);
+        else if (tag == "finishline")
+            paintBox(ctx, map, o, *box, '#', Style::Finish, true);
+        else if (tag == "Anim" || tag == "Animate")
+            paintBox(ctx, map, o, *box, tag == "Anim" ? '?' : '!', Style::Trigger, true);
+        else if (tag == "Object_stop")
+            paintBox(ctx, map, o, *box, '@', Style::Walker);
+        else if (box->isTrigger)
+            paintBox(ctx, map, o, *box, '.', Style::Scenery);
+        else
+            paintBox(ctx, map, o, *box, 'X', Style::Scenery);
+    } else if (auto mesh = o.getComponent<engine::MeshRenderer>().getOrNull();
+               mesh && mesh->enabled && o.name() != "FinishBanner") {
         glm::vec3 p = o.position();
         int cx = static_cast<int>(std::lround(map.ax + (p.x - map.centre.x) * map.sx));
         int cy = static_cast<int>(std::lround(map.ay - (p.z - map.centre.z) * map.sy));
         if (cx >= map.x && cx < map.x + map.w && cy >= map.y && cy < map.y + map.h)
-            ctx.canvas.put(cx, cy, glyphFor(o.name()), o.name().find("walker") != std::string::npos ? Style::Walker : Style::Scenery);
+            ctx.canvas.put(cx, cy, glyphFor(o.name()),
+                           o.name().find("walker") != std::string::npos ? Style::Walker : Style::Scenery);
     }
     for (const auto& c : o.children()) paintObjects(ctx, map, *c);
 }
 
-void LevelView::paintBox(PaintContext& ctx, const Map& map, const engine::SceneObject& o, const engine::BoxCollider& box,
-                         char ch, Style style, bool checkered) {
+void LevelView::paintBox(PaintContext& ctx, const Map& map, const engine::SceneObject& o,
+                         const engine::BoxCollider& box, char ch, Style style, bool checkered) {
     const glm::quat rot = o.rotation();
     const glm::vec3 centre = o.position() + rot * box.center;
     const glm::vec3 half = box.size * 0.5f;
@@ -251,7 +274,8 @@ void LevelView::paintBox(PaintContext& ctx, const Map& map, const engine::SceneO
         // Smaller than a cell at this zoom: a glyph where it stands.
         int cx = static_cast<int>(std::lround(map.ax + (centre.x - map.centre.x) * map.sx));
         int cy = static_cast<int>(std::lround(map.ay - (centre.z - map.centre.z) * map.sy));
-        if (cx >= map.x && cx < map.x + map.w && cy >= map.y && cy < map.y + map.h) ctx.canvas.put(cx, cy, ch, style);
+        if (cx >= map.x && cx < map.x + map.w && cy >= map.y && cy < map.y + map.h)
+            ctx.canvas.put(cx, cy, ch, style);
     }
 }
 
@@ -265,7 +289,8 @@ void LevelView::paintBus(PaintContext& ctx, const Map& map, engine::SceneObject&
     glm::vec3 front = holder->position() + holder->rotation() * box->center + f * (box->size.z * 0.5f - 0.6f);
     int cx = static_cast<int>(std::lround(map.ax + (front.x - map.centre.x) * map.sx));
     int cy = static_cast<int>(std::lround(map.ay - (front.z - map.centre.z) * map.sy));
-    if (cx >= map.x && cx < map.x + map.w && cy >= map.y && cy < map.y + map.h) ctx.canvas.put(cx, cy, arrow(f), Style::Bus);
+    if (cx >= map.x && cx < map.x + map.w && cy >= map.y && cy < map.y + map.h)
+        ctx.canvas.put(cx, cy, arrow(f), Style::Bus);
 }
 
 void LevelView::paintHeadlights(PaintContext& ctx, const Map& map, const engine::SceneObject& bus) {
@@ -291,7 +316,8 @@ void LevelView::paintRain(PaintContext& ctx, const Map& map) {
     const int t = static_cast<int>(ctx.frame / 3);
     for (int j = 0; j < map.h; ++j)
         for (int i = 0; i < map.w; ++i)
-            if (hash(i + t, j - 2 * t) % 23 == 0) ctx.canvas.put(map.x + i, map.y + j, '/', Style::Rain);
+            if (hash(i + t, j - 2 * t) % 23 == 0 && ctx.canvas.at(map.x + i, map.y + j).style != Style::Bus)
+                ctx.canvas.put(map.x + i, map.y + j, '/', Style::Rain);
 }
 
 void LevelView::paintDashboard(PaintContext& ctx, const Map& map, const DriveInput& drive) {
@@ -299,15 +325,20 @@ void LevelView::paintDashboard(PaintContext& ctx, const Map& map, const DriveInp
     const int top = map.y + map.h - 7;
     c.box(map.x + 2, top, map.w - 4, 7, Style::Frame, "Dashboard");
     auto* manager = game::LevelManager::instance.getOrNull();
-    auto* car = manager && manager->player ? manager->player->getComponent<vehicle::CarController>().getOrNull() : nullptr;
+    auto* car = manager && manager->player
+                    ? manager->player->getComponent<vehicle::CarController>().getOrNull()
+                    : nullptr;
     float speed = car ? car->speed() : 0.0f;
     char line[96];
-    std::snprintf(line, sizeof line, "Speed %3d km/h %s", static_cast<int>(std::lround(std::abs(speed) * 3.6f)),
+    std::snprintf(line, sizeof line, "Speed %3d km/h %s",
+                  static_cast<int>(std::lround(std::abs(speed) * 3.6f)),
                   bar(car ? std::abs(speed) / car->topSpeed : 0.0f, 24).c_str());
     c.text(map.x + 5, top + 2, line, Style::Label, map.w - 8);
-    std::snprintf(line, sizeof line, "Revs           %s", bar(car ? car->engineVolume() / 0.1f : 0.0f, 24).c_str());
+    std::snprintf(line, sizeof line, "Revs           %s",
+                  bar(car ? car->engineVolume() / 0.1f : 0.0f, 24).c_str());
     c.text(map.x + 5, top + 3, line, Style::Label, map.w - 8);
-    std::snprintf(line, sizeof line, "Wheel          %s", gauge(car ? car->steer() : drive.steer(), 23).c_str());
+    std::snprintf(line, sizeof line, "Wheel          %s",
+                  gauge(car ? car->steer() : drive.steer(), 23).c_str());
     c.text(map.x + 5, top + 4, line, Style::Label, map.w - 8);
     c.text(map.x + 5, top + 5, speed < -0.1f ? "Gear R" : "Gear D", Style::Key);
 }
@@ -316,7 +347,9 @@ void LevelView::paintHud(PaintContext& ctx, int x, int y, int w, int h, const Dr
     auto& c = ctx.canvas;
     SceneQuery scene(ctx.engine);
     auto* manager = game::LevelManager::instance.getOrNull();
-    auto* car = manager && manager->player ? manager->player->getComponent<vehicle::CarController>().getOrNull() : nullptr;
+    auto* car = manager && manager->player
+                    ? manager->player->getComponent<vehicle::CarController>().getOrNull()
+                    : nullptr;
     int row = y;
     auto line = [&](const std::string& s, Style style = Style::Label) {
         if (row < y + h) c.text(x + 1, row, s, style, w - 2);
@@ -324,11 +357,12 @@ void LevelView::paintHud(PaintContext& ctx, int x, int y, int w, int h, const Dr
     };
     std::string level = scene.text("Lvl_num");
     line("LEVEL " + (level.empty() ? std::string("-") : level), Style::Title);
-    line("Hits       " + scene.text("HitsCout") + " of 3", scene.text("HitsCout") == "0" ? Style::Label : Style::Warning);
+    line("Hits       " + scene.text("HitsCout") + " of 3",
+         scene.text("HitsCout") == "0" ? Style::Label : Style::Warning);
     float speed = car ? car->speed() : 0.0f;
     char buf[64];
-    std::snprintf(buf, sizeof buf, "Speed    %4d km/h%s", static_cast<int>(std::lround(std::abs(speed) * 3.6f)),
-                  speed < -0.1f ? " (reverse)" : "");
+    std::snprintf(buf, sizeof buf, "Speed    %4d km/h%s",
+                  static_cast<int>(std::lround(std::abs(speed) * 3.6f)), speed < -0.1f ? " (reverse)" : "");
     line(buf);
     if (scene.active("EngineOff")) line("Engine     off", Style::Warning);
     if (scene.active("EngineOn")) line("Engine     running", Style::Good);
@@ -367,8 +401,10 @@ void LevelView::paintHud(PaintContext& ctx, int x, int y, int w, int h, const Dr
         // The gas control draws attention to itself once the bus may go, with a hint on level 1.
         auto gas = ctx.engine.scenes().findActive("GasBtn");
         auto anim = gas ? gas->getComponent<engine::Animator>().getOrNull() : nullptr;
-        if (anim && anim->state == "startrace" && (ctx.frame / 20) % 2 == 0) line(" >>> GAS <<<  press Up", Style::Good);
-        else if (anim && anim->state == "startrace") line("", Style::Good);
+        if (anim && anim->state == "startrace" && (ctx.frame / 20) % 2 == 0)
+            line(" >>> GAS <<<  press Up", Style::Good);
+        else if (anim && anim->state == "startrace")
+            line("", Style::Good);
         if (gas && gas->childCount() > 1)
             if (auto hint = gas->child(1)->getComponent<engine::Image>().getOrNull();
                 hint && hint->enabled && gas->child(1)->activeInHierarchy())

@@ -36,8 +36,8 @@ private:
     };
 
     void paintMap(PaintContext& ctx, const Map& map, engine::SceneObject* levelRoot, bool night);
-    void paintBox(PaintContext& ctx, const Map& map, const engine::SceneObject& o, const engine::BoxCollider& box,
-                  char ch, Style style, bool checkered = false);
+    void paintBox(PaintContext& ctx, const Map& map, const engine::SceneObject& o,
+                  const engine::BoxCollider& box, char ch, Style style, bool checkered = false);
     void paintObjects(PaintContext& ctx, const Map& map, const engine::SceneObject& o);
     void paintBus(PaintContext& ctx, const Map& map, engine::SceneObject& bus);
     void paintHeadlights(PaintContext& ctx, const Map& map, const engine::SceneObject& bus);

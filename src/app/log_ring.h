@@ -14,9 +14,10 @@ namespace app {
 /// may be called on another thread (the analytics readiness callback), hence the lock.
 class LogRing {
 public:
+    /// One line of the log.
     struct Line {
-        engine::LogLevel level;
-        std::string text;
+        engine::LogLevel level;  ///< info or error
+        std::string text;        ///< as logged
     };
 
     /// Keeps at most `capacity` lines, dropping the oldest.

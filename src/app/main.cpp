@@ -10,12 +10,13 @@
 
 #include "app/demo.h"
 #include "app/game_app.h"
+#include "app/monkey.h"
 #include "app/runner.h"
 #include "app/script.h"
 #include "app/script_file.h"
 #include "app/store_location.h"
+#include "app/terminal_error.h"
 #include "app/terminal_game.h"
-#include "app/terminal_screen.h"
 #include "platform/engine/memory_store.h"
 
 namespace {
@@ -99,11 +100,17 @@ int main(int argc, char** argv) {
     auto* demo = cli.add_subcommand("demo", "Watch a bot play: the menu, level 1 to the finish, level 2, and home");
     demo->add_option("--store", storePath, "Save file to use (kept between runs); in memory without it");
 
+    app::Monkey::Options monkeyOptions;
+    auto* monkey = cli.add_subcommand("monkey", "Soak run: a seeded random player; checks invariants every frame");
+    monkey->add_option("--seed", monkeyOptions.seed, "Seed of the random player (the same seed plays the same game)");
+    monkey->add_option("--frames", monkeyOptions.frames, "Frames to play");
+
     cli.add_option("--store", storePath, "Save file to use (playing: instead of the one in the user's data folder)");
 
     CLI11_PARSE(cli, argc, argv);
 
     if (script->parsed()) return runScript(scriptFile, fps, storePath);
+    if (monkey->parsed()) return app::Monkey::play(monkeyOptions, std::cout);
     if (demo->parsed()) return runDemo(storePath);
     if (play->parsed()) return runPlay(storePath);
     // No subcommand: play when a person is at a terminal, else show what the game does.

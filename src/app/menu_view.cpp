@@ -1,5 +1,7 @@
 #include "app/menu_view.h"
 
+#include "menu/main_menu_handler.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -12,9 +14,8 @@ namespace {
 
 // The splash hands over to the menu this long after it starts.
 constexpr double kSplashSeconds = 8.0;
-// The menu's level load: a 5.8 s wait, the load itself (a few frames), then 1 s before the switch.
+// The menu waits 5.8 s before its level load begins.
 constexpr double kLoadWait = 5.8;
-constexpr double kLoadHold = 1.0;
 
 constexpr int kShowroomWidth = 46;
 
@@ -36,7 +37,8 @@ std::vector<std::string> MenuView::busArt(int index) {
     const std::string body(glass.size(), ' ');
     std::vector<std::string> art;
     art.push_back("  " + std::string(glass.size() + 7, '_'));
-    for (int d = 0; d < decks; ++d) art.push_back(" |" + glass + " |" + (d + 1 == decks ? " [] \\" : "    |"));
+    for (int d = 0; d < decks; ++d)
+        art.push_back(" |" + glass + " |" + (d + 1 == decks ? " [] \\" : "    |"));
     art.push_back(" |" + body + " | [] |");
     art.push_back(" |" + std::string(glass.size(), '_') + "_|____|");
     std::string wheels(glass.size() + 9, ' ');
@@ -54,7 +56,8 @@ void MenuView::paint(PaintContext& ctx, int x, int y, int w, int h) {
     PanelPainter painter(ctx);
     int row = y;
     ctx.engine.scenes().forEachRoot([&](engine::SceneObject& root) {
-        if (root.activeInHierarchy() && row < y + h) row += painter.paint(root, x + 2, row, w - 4, y + h - row);
+        if (root.activeInHierarchy() && row < y + h)
+            row += painter.paint(root, x + 2, row, w - 4, y + h - row);
     });
 }
 
@@ -86,7 +89,8 @@ void MenuView::paintShowroom(PaintContext& ctx, int index, int x, int y, int w, 
     char caption[48];
     std::snprintf(caption, sizeof caption, "Bus %d of 4", index + 1);
     c.centred(x, top + static_cast<int>(art.size()) + 1, w, caption, Style::Dim);
-    if (ctx.engine.scenes().findActive("GarageCam")) c.centred(x, top + static_cast<int>(art.size()) + 2, w, "(garage camera)", Style::Dim);
+    if (ctx.engine.scenes().findActive("GarageCam"))
+        c.centred(x, top + static_cast<int>(art.size()) + 2, w, "(garage camera)", Style::Dim);
 }
 
 void MenuView::paintMenu(PaintContext& ctx, int x, int y, int w, int h) {
@@ -110,11 +114,16 @@ void MenuView::paintMenu(PaintContext& ctx, int x, int y, int w, int h) {
     const engine::SceneObject* loading = nullptr;
     for (const auto& child : canvasRoot->children()) {
         if (!child->activeInHierarchy() || child->name() == "TopBar") continue;
-        if (child->name() == "RewardPanel") reward = child.get();
-        else if (child->name() == "loadPanel") loading = child.get();
-        else panels.push_back(child.get());
+        if (child->name() == "RewardPanel")
+            reward = child.get();
+        else if (child->name() == "loadPanel")
+            loading = child.get();
+        else
+            panels.push_back(child.get());
     }
-    auto widthOf = [&](const engine::SceneObject& p) { return std::min(pw - 2, p.name() == "LevelPanel" ? 76 : 60); };
+    auto widthOf = [&](const engine::SceneObject& p) {
+        return std::min(pw - 2, p.name() == "LevelPanel" ? 76 : 60);
+    };
     int total = 0;
     for (const auto* p : panels) total += painter.measure(*p, widthOf(*p) - 4) + 4;
     int row = y + std::max(0, (h - total) / 2);
@@ -140,13 +149,13 @@ void MenuView::paintMenu(PaintContext& ctx, int x, int y, int w, int h) {
 }
 
 void MenuView::paintLoading(PaintContext& ctx, const engine::SceneObject& panel, int x, int y, int w, int h) {
-    // The menu keeps its load handle to itself; the wait before the switch is fixed, so the bar follows
-    // game time, and reaches 90% only once the engine is loading the level scene.
+    // The first half of the bar is the menu's fixed wait before the load begins; the second half is the
+    // real load of the level scene, held at 90% until the menu lets it replace the menu.
     if (loadingSince_ < 0.0) loadingSince_ = ctx.engine.time();
     const double elapsed = ctx.engine.time() - loadingSince_;
-    double fraction = 0.8 * std::min(1.0, elapsed / kLoadWait);
-    if (ctx.engine.scenes().loadPending())
-        fraction = 0.9 + 0.1 * std::clamp((elapsed - kLoadWait) / kLoadHold, 0.0, 1.0);
+    double fraction = 0.5 * std::min(1.0, elapsed / kLoadWait);
+    auto* menu = game::MainMenuHandler::instance.getOrNull();
+    if (auto progress = menu ? menu->loadProgress() : std::nullopt) fraction = 0.5 + 0.5 * *progress;
     auto& c = ctx.canvas;
     const int bw = std::min(64, w - 4), bh = 9;
     const int bx = x + (w - bw) / 2, by = y + (h - bh) / 2;

@@ -1,27 +1,21 @@
 #pragma once
-#include <functional>
+#include <string>
 #include <vector>
 
 #include "app/canvas.h"
+#include "app/hit_area.h"
 #include "app/key_map.h"
 #include "platform/engine/engine.h"
 
 namespace app {
 
-/// A place on screen that does something when clicked (a button, an ad's close box).
-struct HitArea {
-    int x = 0, y = 0, w = 0, h = 1;
-    std::function<void()> action;
-    [[nodiscard]] bool contains(int cx, int cy) const { return cx >= x && cx < x + w && cy >= y && cy < y + h; }
-};
-
 /// What the views paint with during one frame: the canvas, the keys given to the buttons, the clickable
 /// areas they leave behind, and the app they show.
 struct PaintContext {
-    Canvas& canvas;
-    const KeyMap& keys;
-    std::vector<HitArea>& hits;
-    engine::Engine& engine;
+    Canvas& canvas;              ///< what is painted on
+    const KeyMap& keys;          ///< the keys shown beside the buttons
+    std::vector<HitArea>& hits;  ///< the clickable areas left behind
+    engine::Engine& engine;      ///< the app shown
     /// Wall-clock seconds since the front-end started, for animation.
     double now = 0.0;
     /// Frames the screen has shown, for animation.

@@ -51,7 +51,7 @@ constexpr Name kCaptions[] = {
     {"OnRestartClick", "Restart"},
     {"OnNextClick", "Next level"},
     {"OnHomeClick", "Home"},
-    {"brakePlayer", "Hand brake"},
+    {"brakePlayer", "Brake"},
     {"reverseAudioDown", "Reverse beeper"},
     {"reverseSoundOff", "Beeper off"},
     {"ChangeCamera", "Camera"},
@@ -153,12 +153,15 @@ std::string PanelPainter::caption(const engine::Button& button) {
 
 std::string PanelPainter::title(const engine::SceneObject& panel) {
     if (const auto* t = findTitle(panel)) return t->getComponent<engine::Text>()->text;
+    // A screen holding its dialogs is named after the one open.
+    for (const auto& child : panel.children())
+        if (child->activeInHierarchy() && !lookup(kPanelNames, child->name()).empty()) return title(*child);
     auto name = lookup(kPanelNames, panel.name());
     return name.empty() ? panel.name() : std::string(name);
 }
 
-void PanelPainter::visit(const engine::SceneObject& o, const engine::SceneObject& root, std::vector<Item>& items,
-                         bool warning) const {
+void PanelPainter::visit(const engine::SceneObject& o, const engine::SceneObject& root,
+                         std::vector<Item>& items, bool warning) const {
     if (!o.activeInHierarchy()) return;
     if (&o != &root && skip_ && skip_(o)) return;
     warning = warning || o.name() == "purchaseWarning";
@@ -207,10 +210,11 @@ int PanelPainter::gridCell(const engine::Button& button, int x, int y, bool draw
     int n = *button.arg();
     std::string num = std::to_string(n);
     bool open = button.pressable();
-    bool chosen = open && ctx_.engine.getInt("levelNumber") == n && ctx_.engine.scenes().findActive("levelselectedBtn");
-    std::string cell = open ? (chosen ? "[>" : "[ ") + std::string(num.size() < 2 ? " " : "") + num +
-                                  (chosen ? "<]" : " ]")
-                            : "[#" + std::string(num.size() < 2 ? " " : "") + num + "#]";
+    bool chosen =
+        open && ctx_.engine.getInt("levelNumber") == n && ctx_.engine.scenes().findActive("levelselectedBtn");
+    std::string cell =
+        open ? (chosen ? "[>" : "[ ") + std::string(num.size() < 2 ? " " : "") + num + (chosen ? "<]" : " ]")
+             : "[#" + std::string(num.size() < 2 ? " " : "") + num + "#]";
     ctx_.canvas.text(x, y, cell, chosen ? Style::Good : open ? Style::Button : Style::ButtonOff);
     ctx_.clickToPress(x, y, static_cast<int>(cell.size()), 1, button);
     return kCellWidth;
@@ -248,7 +252,9 @@ int PanelPainter::layout(const std::vector<Item>& items, int x, int y, int w, in
                     gridCell(*item.grid[i], x + col * kCellWidth, cy + row, visible(cy + row));
                 }
                 cy += (static_cast<int>(item.grid.size()) + perRow - 1) / perRow;
-                if (visible(cy)) ctx_.canvas.text(x, cy, "[#n#] locked.  Type a level's number to choose it.", Style::Dim, w);
+                if (visible(cy))
+                    ctx_.canvas.text(x, cy, "[#n#] locked.  Type a level's number to choose it.", Style::Dim,
+                                     w);
                 ++cy;
                 break;
             }
@@ -266,8 +272,8 @@ int PanelPainter::paint(const engine::SceneObject& root, int x, int y, int w, in
     return layout(collect(root), x, y, w, h, true);
 }
 
-void PanelPainter::dialog(const engine::SceneObject& root, int areaX, int areaY, int areaW, int areaH, int width,
-                          Style frame) {
+void PanelPainter::dialog(const engine::SceneObject& root, int areaX, int areaY, int areaW, int areaH,
+                          int width, Style frame) {
     width = std::min(width, areaW);
     int rows = measure(root, width - 4);
     int height = std::min(rows + 4, areaH);

@@ -46,7 +46,9 @@ std::string SceneQuery::text(const std::string& name) const {
     return t ? t->text : std::string();
 }
 
-engine::Ref<engine::SceneObject> SceneQuery::find(const std::string& name) const { return engine_.scenes().find(name); }
+engine::Ref<engine::SceneObject> SceneQuery::find(const std::string& name) const {
+    return engine_.scenes().find(name);
+}
 
 const engine::Text* SceneQuery::firstText(const engine::SceneObject& object) {
     if (!object.activeInHierarchy()) return nullptr;

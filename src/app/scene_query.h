@@ -22,7 +22,8 @@ public:
     /// Every button on an active object, in search order (pressable or not).
     [[nodiscard]] std::vector<engine::Button*> visibleButtons() const;
     /// The button a press of (op, arg) would reach now, or null.
-    [[nodiscard]] engine::Button* pressable(const std::string& op, std::optional<int> arg = std::nullopt) const;
+    [[nodiscard]] engine::Button* pressable(const std::string& op,
+                                            std::optional<int> arg = std::nullopt) const;
     /// Whether an object of that name is active in the hierarchy.
     [[nodiscard]] bool active(const std::string& name) const;
     /// The text of the first label of that name (active or not), or an empty string.

@@ -20,7 +20,9 @@ namespace {
 
 // Interrupts end the loop cleanly, so the terminal is given back as it was.
 std::atomic<bool> interrupted{false};
-extern "C" void onSignal(int) { interrupted = true; }
+extern "C" void onSignal(int) {
+    interrupted = true;
+}
 
 // A typed number waits this long for a further digit before it is taken.
 constexpr double kNumberPause = 1.0;
@@ -38,20 +40,26 @@ vehicle::CarController* busController() {
 }  // namespace
 
 TerminalGame::TerminalGame(GameApp& game, Options options)
-    : game_(game), options_(options), sink_([this](engine::LogLevel level, std::string_view text) {
-          log_.add(level, text);
-      }) {}
+    : game_(game),
+      options_(options),
+      sink_([this](engine::LogLevel level, std::string_view text) { log_.add(level, text); }) {}
 
-void TerminalGame::boot() { game_.boot(); }
+void TerminalGame::boot() {
+    game_.boot();
+}
 
-bool TerminalGame::finished() const { return exit_ || game_.engine().app().quitRequested(); }
+bool TerminalGame::finished() const {
+    return exit_ || game_.engine().app().quitRequested();
+}
 
 bool TerminalGame::inLevel() const {
     auto* manager = game::LevelManager::instance.getOrNull();
     return manager && manager->player.alive();
 }
 
-void TerminalGame::toast(std::string text) { toasts_.push_back({std::move(text), now_ + kToastSeconds}); }
+void TerminalGame::toast(std::string text) {
+    toasts_.push_back({std::move(text), now_ + kToastSeconds});
+}
 
 void TerminalGame::handleKey(int key) {
     auto& engine = game_.engine();
@@ -93,11 +101,16 @@ void TerminalGame::handleKey(int key) {
     }
     if (inLevel()) {
         switch (key) {
-            case keys::kLeft: return drive_.press(DriveInput::Key::Left, now_);
-            case keys::kRight: return drive_.press(DriveInput::Key::Right, now_);
-            case keys::kUp: return drive_.press(DriveInput::Key::Up, now_);
-            case keys::kDown: return drive_.press(DriveInput::Key::Down, now_);
-            default: break;
+            case keys::kLeft:
+                return drive_.press(DriveInput::Key::Left, now_);
+            case keys::kRight:
+                return drive_.press(DriveInput::Key::Right, now_);
+            case keys::kUp:
+                return drive_.press(DriveInput::Key::Up, now_);
+            case keys::kDown:
+                return drive_.press(DriveInput::Key::Down, now_);
+            default:
+                break;
         }
     }
     if (key == keys::kLeft) key = '<';
@@ -194,8 +207,10 @@ int TerminalGame::run() {
     double owed = 0.0;
     while (!finished() && !interrupted) {
         while (auto event = screen.poll()) {
-            if (event->kind == TerminalScreen::Event::Kind::Key) handleKey(event->key);
-            else if (event->kind == TerminalScreen::Event::Kind::Click) handleClick(event->x, event->y);
+            if (event->kind == TerminalScreen::Event::Kind::Key)
+                handleKey(event->key);
+            else if (event->kind == TerminalScreen::Event::Kind::Click)
+                handleClick(event->x, event->y);
         }
         // Frames at a fixed step, as many as the wall clock owes; after a long stall the game does not race
         // to catch up.
@@ -239,10 +254,13 @@ void TerminalGame::paint(Canvas& canvas, int width, int height) {
     const int top = 1, bottom = height - 1, contentH = bottom - top;
 
     paintStatus(ctx, width);
-    if (showLog_) paintLog(ctx, 0, top, width, contentH);
+    if (showLog_)
+        paintLog(ctx, 0, top, width, contentH);
     else if (inLevel())
-        level_.paint(ctx, 0, top, width, contentH, drive_, AdView::cornerRows(game_.ads(), adsdk::AdPosition::TopRight));
-    else menu_.paint(ctx, 0, top, width, contentH);
+        level_.paint(ctx, 0, top, width, contentH, drive_,
+                     AdView::cornerRows(game_.ads(), adsdk::AdPosition::TopRight));
+    else
+        menu_.paint(ctx, 0, top, width, contentH);
     AdView::paintBanners(ctx, game_.ads(), 0, top, width, contentH);
     paintToasts(ctx, 0, bottom - 2, width);
     if (game_.ads().appState() == adsdk::AppState::Background) paintBackground(ctx, 0, top, width, contentH);
@@ -260,14 +278,16 @@ void TerminalGame::paintStatus(PaintContext& ctx, int width) {
     auto& engine = game_.engine();
     c.fill(0, 0, width, 1, ' ', Style::Button);
     std::string where = engine.scenes().activeName();
-    if (inLevel()) where = "Level " + std::to_string(game::LevelManager::instance->levelNumber);
-    else if (where == "MainMenu") where = "Menu";
+    if (inLevel())
+        where = "Level " + std::to_string(game::LevelManager::instance->levelNumber);
+    else if (where == "MainMenu")
+        where = "Menu";
     SceneQuery scene(engine);
     std::string coins = scene.text("coin_collect");
     if (coins.empty()) coins = std::to_string(engine.getInt(game::keys::coin_collect));
     char line[256];
-    std::snprintf(line, sizeof line, " BUS DRIVER | %s | Coins: %s | Sound: %s | Network: %s | App: %s", where.c_str(),
-                  coins.c_str(), engine.volume() > 0.0f ? "on" : "muted",
+    std::snprintf(line, sizeof line, " BUS DRIVER | %s | Coins: %s | Sound: %s | Network: %s | App: %s",
+                  where.c_str(), coins.c_str(), engine.volume() > 0.0f ? "on" : "muted",
                   engine.app().internetReachable() ? "on" : "off",
                   game_.ads().appState() == adsdk::AppState::Foreground ? "in front" : "background");
     c.text(0, 0, line, Style::Button, width);
@@ -278,11 +298,17 @@ void TerminalGame::paintStatus(PaintContext& ctx, int width) {
 void TerminalGame::paintFooter(PaintContext& ctx, int width, int y) {
     auto& c = ctx.canvas;
     std::string left;
-    if (game_.ads().onScreen()) left = " x/Esc close the ad" + std::string(game_.ads().onScreen() == adsdk::Format::Rewarded ? "  r earn the reward" : "");
-    else if (!digits_.empty()) left = " Number: " + digits_ + "_   (Enter takes it, Esc cancels)";
-    else if (inLevel()) left = " Arrows drive  Left/Right steer  Up gas  Down brake";
-    else if (keys_.numberEntry()) left = " Type a level's number to choose it";
-    else left = " Press the key shown beside a button, or click it";
+    if (game_.ads().onScreen())
+        left = " x/Esc close the ad" +
+               std::string(game_.ads().onScreen() == adsdk::Format::Rewarded ? "  r earn the reward" : "");
+    else if (!digits_.empty())
+        left = " Number: " + digits_ + "_   (Enter takes it, Esc cancels)";
+    else if (inLevel())
+        left = " Arrows drive  Left/Right steer  Up gas  Down brake";
+    else if (keys_.numberEntry())
+        left = " Type a level's number to choose it";
+    else
+        left = " Press the key shown beside a button, or click it";
     c.text(0, y, left, Style::Dim, width);
     const std::string right = "F2 log  F3 background  F4 network  F10 exit ";
     if (static_cast<int>(left.size() + right.size()) < width)
@@ -294,10 +320,12 @@ void TerminalGame::paintLog(PaintContext& ctx, int x, int y, int w, int h) {
     c.box(x, y, w, h, Style::Frame, "Debug log (F2 closes)");
     auto lines = log_.lines();
     const int rows = h - 2;
-    const size_t first = lines.size() > static_cast<size_t>(rows) ? lines.size() - static_cast<size_t>(rows) : 0;
+    const size_t first =
+        lines.size() > static_cast<size_t>(rows) ? lines.size() - static_cast<size_t>(rows) : 0;
     int row = y + 1;
     for (size_t i = first; i < lines.size(); ++i, ++row)
-        c.text(x + 2, row, lines[i].text, lines[i].level == engine::LogLevel::Error ? Style::Warning : Style::Label, w - 4);
+        c.text(x + 2, row, lines[i].text,
+               lines[i].level == engine::LogLevel::Error ? Style::Warning : Style::Label, w - 4);
 }
 
 void TerminalGame::paintHelp(PaintContext& ctx, int x, int y, int w, int h) {

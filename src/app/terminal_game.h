@@ -29,8 +29,9 @@ public:
     static constexpr int kMinWidth = 100;
     static constexpr int kMinHeight = 30;
 
+    /// How the loop runs.
     struct Options {
-        int fps = 60;
+        int fps = 60;  ///< frames per second of wall time
     };
 
     TerminalGame(GameApp& game, Options options);

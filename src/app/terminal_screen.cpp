@@ -17,49 +17,57 @@ struct Look {
 
 // One colour pair per style, numbered style + 1.
 constexpr std::array<Look, static_cast<size_t>(Style::Count)> kLooks{{
-    {252, -1, COLOR_WHITE, -1, A_NORMAL},           // Normal
-    {244, -1, COLOR_WHITE, -1, A_DIM},              // Dim
-    {220, -1, COLOR_YELLOW, -1, A_BOLD},            // Title
-    {38, -1, COLOR_CYAN, -1, A_NORMAL},             // Frame
-    {255, -1, COLOR_WHITE, -1, A_BOLD},             // Label
-    {16, 80, COLOR_BLACK, COLOR_CYAN, A_NORMAL},    // Button
-    {245, 237, COLOR_WHITE, COLOR_BLACK, A_DIM},    // ButtonOff
-    {226, -1, COLOR_YELLOW, -1, A_BOLD},            // Key
-    {196, -1, COLOR_RED, -1, A_BOLD},               // Warning
-    {46, -1, COLOR_GREEN, -1, A_BOLD},              // Good
-    {16, 40, COLOR_BLACK, COLOR_GREEN, A_NORMAL},   // Bar
-    {22, 28, COLOR_GREEN, COLOR_GREEN, A_NORMAL},   // Grass
-    {250, 240, COLOR_WHITE, COLOR_BLACK, A_NORMAL}, // Road
-    {231, 240, COLOR_WHITE, COLOR_BLACK, A_BOLD},   // RoadMark
-    {231, 160, COLOR_WHITE, COLOR_RED, A_BOLD},     // Obstacle
-    {16, 231, COLOR_BLACK, COLOR_WHITE, A_BOLD},    // Finish
-    {201, 240, COLOR_MAGENTA, COLOR_BLACK, A_BOLD}, // Trigger
-    {226, 240, COLOR_YELLOW, COLOR_BLACK, A_BOLD},  // Walker
-    {94, 28, COLOR_YELLOW, COLOR_GREEN, A_NORMAL},  // Scenery
-    {16, 214, COLOR_BLACK, COLOR_YELLOW, A_BOLD},   // Bus
-    {229, 238, COLOR_YELLOW, COLOR_BLACK, A_BOLD},  // Headlight
-    {117, -1, COLOR_CYAN, -1, A_NORMAL},            // Rain
-    {17, 17, COLOR_BLUE, COLOR_BLUE, A_NORMAL},     // NightGrass
-    {243, 235, COLOR_WHITE, COLOR_BLACK, A_DIM},    // NightRoad
-    {16, 229, COLOR_BLACK, COLOR_YELLOW, A_NORMAL}, // Banner
-    {231, 54, COLOR_WHITE, COLOR_MAGENTA, A_BOLD},  // Ad
-    {16, 159, COLOR_BLACK, COLOR_CYAN, A_BOLD},     // Toast
+    {252, -1, COLOR_WHITE, -1, A_NORMAL},            // Normal
+    {244, -1, COLOR_WHITE, -1, A_DIM},               // Dim
+    {220, -1, COLOR_YELLOW, -1, A_BOLD},             // Title
+    {38, -1, COLOR_CYAN, -1, A_NORMAL},              // Frame
+    {255, -1, COLOR_WHITE, -1, A_BOLD},              // Label
+    {16, 80, COLOR_BLACK, COLOR_CYAN, A_NORMAL},     // Button
+    {245, 237, COLOR_WHITE, COLOR_BLACK, A_DIM},     // ButtonOff
+    {226, -1, COLOR_YELLOW, -1, A_BOLD},             // Key
+    {196, -1, COLOR_RED, -1, A_BOLD},                // Warning
+    {46, -1, COLOR_GREEN, -1, A_BOLD},               // Good
+    {16, 40, COLOR_BLACK, COLOR_GREEN, A_NORMAL},    // Bar
+    {22, 28, COLOR_GREEN, COLOR_GREEN, A_NORMAL},    // Grass
+    {250, 240, COLOR_WHITE, COLOR_BLACK, A_NORMAL},  // Road
+    {231, 240, COLOR_WHITE, COLOR_BLACK, A_BOLD},    // RoadMark
+    {231, 160, COLOR_WHITE, COLOR_RED, A_BOLD},      // Obstacle
+    {16, 231, COLOR_BLACK, COLOR_WHITE, A_BOLD},     // Finish
+    {201, 240, COLOR_MAGENTA, COLOR_BLACK, A_BOLD},  // Trigger
+    {226, 240, COLOR_YELLOW, COLOR_BLACK, A_BOLD},   // Walker
+    {94, 28, COLOR_YELLOW, COLOR_GREEN, A_NORMAL},   // Scenery
+    {16, 214, COLOR_BLACK, COLOR_YELLOW, A_BOLD},    // Bus
+    {229, 238, COLOR_YELLOW, COLOR_BLACK, A_BOLD},   // Headlight
+    {117, -1, COLOR_CYAN, -1, A_NORMAL},             // Rain
+    {60, 17, COLOR_CYAN, COLOR_BLUE, A_DIM},         // NightGrass
+    {243, 235, COLOR_WHITE, COLOR_BLACK, A_DIM},     // NightRoad
+    {16, 229, COLOR_BLACK, COLOR_YELLOW, A_NORMAL},  // Banner
+    {231, 54, COLOR_WHITE, COLOR_MAGENTA, A_BOLD},   // Ad
+    {16, 159, COLOR_BLACK, COLOR_CYAN, A_BOLD},      // Toast
 }};
 
 int translate(int ch) {
     switch (ch) {
         case '\n':
         case '\r':
-        case KEY_ENTER: return keys::kEnter;
-        case 27: return keys::kEscape;
+        case KEY_ENTER:
+            return keys::kEnter;
+        case 27:
+            return keys::kEscape;
         case KEY_BACKSPACE:
         case 127:
-        case 8: return keys::kBackspace;
-        case KEY_LEFT: return keys::kLeft;
-        case KEY_RIGHT: return keys::kRight;
-        case KEY_UP: return keys::kUp;
-        case KEY_DOWN: return keys::kDown;
-        default: break;
+        case 8:
+            return keys::kBackspace;
+        case KEY_LEFT:
+            return keys::kLeft;
+        case KEY_RIGHT:
+            return keys::kRight;
+        case KEY_UP:
+            return keys::kUp;
+        case KEY_DOWN:
+            return keys::kDown;
+        default:
+            break;
     }
     if (ch >= KEY_F(1) && ch <= KEY_F(12)) return keys::kF1 + (ch - KEY_F(1));
     if (ch >= 0x20 && ch < 0x7f) return ch;
@@ -109,7 +117,8 @@ std::optional<TerminalScreen::Event> TerminalScreen::poll() {
         if (ch == KEY_RESIZE) return Event{Event::Kind::Resize, keys::kResize, 0, 0};
         if (ch == KEY_MOUSE) {
             MEVENT m;
-            if (getmouse(&m) == OK && (m.bstate & BUTTON1_PRESSED)) return Event{Event::Kind::Click, 0, m.x, m.y};
+            if (getmouse(&m) == OK && (m.bstate & BUTTON1_PRESSED))
+                return Event{Event::Kind::Click, 0, m.x, m.y};
             continue;
         }
         int key = translate(ch);

@@ -1,18 +1,13 @@
 #pragma once
 #include <optional>
-#include <stdexcept>
 #include <utility>
 
 #include "app/canvas.h"
+#include "app/terminal_error.h"
 
 struct screen;  // ncurses' own, kept out of this header
 
 namespace app {
-
-/// The terminal cannot be driven (no terminal type, or not a terminal).
-struct TerminalError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 /// The terminal through ncurses: raw keys and mouse clicks in, a Canvas out. One at a time; the terminal
 /// is given back as it was when the screen ends.

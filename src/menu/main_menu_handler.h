@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "menu/menu_links.h"
@@ -68,6 +69,11 @@ public:
     engine::Ref<engine::SceneObject> RewardPanel;
     /// The reward window, switched on 0.7 s after scene start.
     engine::Ref<engine::SceneObject> RewardPanel1;
+
+    /// The level scene's load progress (0 to 1), or nothing while the load has not begun.
+    [[nodiscard]] std::optional<float> loadProgress() const {
+        return sync ? std::optional<float>(sync->progress()) : std::nullopt;
+    }
 
 private:
     int32_t currentTrain = 0;  // the bus shown in the garage

@@ -1,0 +1,491 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/canvas.h"
+#include "app/drive_input.h"
+#include "app/game_app.h"
+#include "app/key_map.h"
+#include "app/scene_query.h"
+#include "app/terminal_game.h"
+#include "level/level_manager.h"
+#include "platform/engine/button.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/memory_store.h"
+#include "platform/vehicle/car_controller.h"
+#include "platform/vehicle/mobile_control_type.h"
+
+namespace app {
+namespace {
+
+using Key = DriveInput::Key;
+using vehicle::MobileControlType;
+
+// ---- driving keys under the three control schemes -----------------------------------------------------
+
+TEST(DriveInput, TouchButtonsSteerWhileHeldThenDecay) {
+    DriveInput d;
+    d.press(Key::Right, 0.0);
+    d.update(0.45, MobileControlType::TouchButtons, true);
+    EXPECT_FLOAT_EQ(d.steer(), 1.0f) << "a first press bridges the keyboard's delay before it repeats";
+    d.update(0.6, MobileControlType::TouchButtons, true);
+    EXPECT_GT(d.steer(), 0.0f);
+    EXPECT_LT(d.steer(), 1.0f) << "released: the steer falls back";
+    d.update(1.0, MobileControlType::TouchButtons, true);
+    EXPECT_FLOAT_EQ(d.steer(), 0.0f);
+
+    // A repeating key is held only until its repeats stop.
+    for (double t = 2.0; t < 2.5; t += 0.03) d.press(Key::Left, t);
+    d.update(2.6, MobileControlType::TouchButtons, true);
+    EXPECT_FLOAT_EQ(d.steer(), -1.0f);
+    EXPECT_FALSE(d.held(Key::Left, 2.68));
+}
+
+TEST(DriveInput, PedalsGiveThrottleAndBothCancel) {
+    struct Case {
+        std::vector<Key> keys;
+        float throttle;
+    };
+    const std::vector<Case> cases = {
+        {{Key::Up}, 1.0f}, {{Key::Down}, -1.0f}, {{Key::Up, Key::Down}, 0.0f}, {{}, 0.0f}};
+    for (const auto& c : cases) {
+        DriveInput d;
+        for (Key k : c.keys) d.press(k, 0.0);
+        d.update(0.1, MobileControlType::Gyro, true);
+        EXPECT_FLOAT_EQ(d.throttle(), c.throttle) << c.keys.size() << " keys";
+    }
+}
+
+TEST(DriveInput, NoSteeringWhileTheSchemeShowsNoSteeringControls) {
+    for (auto scheme : {MobileControlType::TouchButtons, MobileControlType::SteeringWheel}) {
+        DriveInput d;
+        d.press(Key::Right, 0.0);
+        d.update(0.1, scheme, false);
+        EXPECT_FLOAT_EQ(d.steer(), 0.0f) << vehicle::controlTypeName(scheme);
+    }
+}
+
+TEST(DriveInput, TiltStepsPersistAndStopAtTheLimit) {
+    DriveInput d;
+    for (int i = 0; i < 3; ++i) d.press(Key::Right, 0.01 * i);
+    d.update(0.1, MobileControlType::Gyro, true);
+    EXPECT_FLOAT_EQ(d.tiltAngle(), 3 * DriveInput::kTiltStep);
+    d.update(10.0, MobileControlType::Gyro, true);
+    EXPECT_FLOAT_EQ(d.steer(), 3 * DriveInput::kTiltStep / DriveInput::kTiltMax) << "the phone stays tilted";
+    for (int i = 0; i < 20; ++i) d.press(Key::Left, 11.0 + 0.01 * i);
+    d.update(11.5, MobileControlType::Gyro, true);
+    EXPECT_FLOAT_EQ(d.tiltAngle(), -DriveInput::kTiltMax);
+    EXPECT_FLOAT_EQ(d.steer(), -1.0f);
+}
+
+TEST(DriveInput, WheelTurnsInStepsAndCentresItself) {
+    DriveInput d;
+    d.press(Key::Right, 0.0);
+    d.press(Key::Right, 0.02);
+    d.update(0.05, MobileControlType::SteeringWheel, true);
+    EXPECT_FLOAT_EQ(d.wheelAngle(), 2 * DriveInput::kWheelStep);
+    d.update(0.15, MobileControlType::SteeringWheel, true);
+    EXPECT_FLOAT_EQ(d.wheelAngle(), 2 * DriveInput::kWheelStep) << "held: no centring yet";
+    d.update(0.5, MobileControlType::SteeringWheel, true);
+    EXPECT_LT(d.wheelAngle(), 2 * DriveInput::kWheelStep);
+    d.update(2.0, MobileControlType::SteeringWheel, true);
+    EXPECT_FLOAT_EQ(d.wheelAngle(), 0.0f);
+    EXPECT_FLOAT_EQ(d.steer(), 0.0f);
+}
+
+// ---- keys for the buttons on screen -------------------------------------------------------------------
+
+class KeyMapTest : public ::testing::Test {
+protected:
+    KeyMapTest() : engine_(std::make_unique<engine::MemoryStore>()) {
+        engine_.scenes().registerScene("Keys", [this](engine::Scene& s) { build_(s); });
+    }
+
+    // Lays out one root holding a button per entry: {object name, op, arg}.
+    struct Spec {
+        Spec(std::string n, std::string o, std::optional<int> a = std::nullopt, bool on = true)
+            : name(std::move(n)), op(std::move(o)), arg(a), active(on) {}
+        std::string name, op;
+        std::optional<int> arg;
+        bool active;
+    };
+    void load(const std::vector<Spec>& specs) {
+        build_ = [specs](engine::Scene& s) {
+            auto root = s.root("Canvas");
+            for (const auto& spec : specs) {
+                auto o = root->addChild(spec.name);
+                o->addComponent<engine::Button>()->bind(
+                    spec.op, [] {}, spec.arg);
+                if (!spec.active) o->setActive(false);
+            }
+        };
+        engine_.scenes().loadImmediately("Keys");
+    }
+    void assign() { keys_.assign(SceneQuery(engine_).visibleButtons()); }
+    std::string label(const std::string& name) {
+        auto o = engine_.scenes().find(name);
+        return keys_.labelFor(*o->getComponent<engine::Button>());
+    }
+
+    engine::Engine engine_;
+    std::function<void(engine::Scene&)> build_;
+    KeyMap keys_;
+};
+
+TEST_F(KeyMapTest, CommonOperationsHaveFixedKeysAndTheRestTakeFreeOnes) {
+    load({{"a", "Mystery"},
+          {"b", "play"},
+          {"c", "closeTrainPanel"},
+          {"d", "SelectMode"},
+          {"e", "SelectMode"},
+          {"f", "Other"},
+          {"g", "openSetting"}});
+    assign();
+    EXPECT_EQ(label("b"), "Enter");
+    EXPECT_EQ(label("c"), "Esc");
+    EXPECT_EQ(label("g"), "s");
+    EXPECT_EQ(label("a"), "1");
+    EXPECT_EQ(label("d"), "2");
+    EXPECT_EQ(label("e"), "2") << "a press reaches the first button of an operation: one key for all of them";
+    EXPECT_EQ(label("f"), "3");
+    auto target = keys_.lookup(keys::kEnter);
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target->op, "play");
+    EXPECT_FALSE(keys_.lookup('9'));
+}
+
+TEST_F(KeyMapTest, NumberedButtonsKeepTheDigitsForTypingTheirNumber) {
+    load({{"levels[0]", "selectLevel", 1}, {"levels[1]", "selectLevel", 2}, {"x", "Mystery"}});
+    assign();
+    EXPECT_TRUE(keys_.numberEntry());
+    EXPECT_EQ(keys_.highestNumber(), 2);
+    EXPECT_EQ(label("levels[1]"), "2");
+    EXPECT_EQ(label("x"), "a");
+    EXPECT_FALSE(keys_.lookup('1'));
+}
+
+TEST_F(KeyMapTest, AButtonKeepsItsKeyWhenAPanelOpensBeforeIt) {
+    load({{"panel1", "PanelOne", std::nullopt, false},
+          {"panel2", "PanelTwo", std::nullopt, false},
+          {"hud", "OpenThePanel"}});
+    assign();
+    EXPECT_EQ(label("hud"), "1");
+    engine_.scenes().find("panel1")->setActive(true);
+    engine_.scenes().find("panel2")->setActive(true);
+    assign();
+    EXPECT_EQ(label("hud"), "1");
+    EXPECT_EQ(label("panel1"), "2");
+    EXPECT_EQ(label("panel2"), "3");
+}
+
+// ---- the front-end in process, without a terminal -----------------------------------------------------
+
+class TerminalGameTest : public ::testing::Test {
+protected:
+    static constexpr int kW = 140, kH = 40;
+
+    TerminalGameTest() : app_(std::make_unique<engine::MemoryStore>()), game_(app_, {}) { game_.boot(); }
+
+    void run(double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60); ++i) game_.step(1.0 / 60);
+    }
+    std::string screen() {
+        game_.paint(canvas_, kW, kH);
+        return canvas_.dump();
+    }
+    bool shows(const std::string& text) { return screen().find(text) != std::string::npos; }
+    void closeAds() {
+        for (int i = 0; i < 5 && app_.ads().onScreen(); ++i) {
+            game_.handleKey('x');
+            run(0.1);
+        }
+    }
+    // A key, then frames until the screen shows `text` (ads closed as they come up).
+    void key(int k, const std::string& text, double timeout = 3.0) {
+        closeAds();
+        game_.handleKey(k);
+        for (double t = 0; t < timeout; t += 0.1) {
+            run(0.1);
+            closeAds();
+            if (shows(text)) return;
+        }
+        FAIL() << "after key " << KeyMap::keyName(k) << " the screen does not show '" << text << "':\n"
+               << screen();
+    }
+    void waitFor(const std::string& text, double timeout = 3.0) {
+        for (double t = 0; t < timeout && !shows(text); t += 0.1) {
+            run(0.1);
+            closeAds();
+        }
+        ASSERT_TRUE(shows(text)) << screen();
+    }
+    void toLevel1() {
+        run(8.5);
+        waitFor("[Enter] Collect 150 coins");
+        key(keys::kEnter, "Coins: 150");
+        key(keys::kEnter, "Price: 0 coins");
+        key(keys::kEnter, "Drive this bus");
+        key(keys::kEnter, "Graphics");
+        key(keys::kEnter, "Select Mode");
+        key('1', "[Enter] Next");
+        key(keys::kEnter, "Select Weather");
+        key('1', "[Enter] Next");
+        key(keys::kEnter, "Select Level");
+        key('1', "[> 1<]", 2.0);
+        key(keys::kEnter, "LEVEL 1", 12.0);
+        for (int i = 0; i < 10 && !shows("Engine     off"); ++i) run(0.1);
+        ASSERT_TRUE(shows("Engine     off")) << screen();
+    }
+
+    GameApp app_;
+    TerminalGame game_;
+    Canvas canvas_;
+};
+
+TEST_F(TerminalGameTest, ATooSmallTerminalAsksForALargerOne) {
+    game_.paint(canvas_, 80, 24);
+    EXPECT_NE(canvas_.dump().find("This terminal is 80x24"), std::string::npos);
+    EXPECT_NE(canvas_.dump().find("at least 100x30"), std::string::npos);
+    EXPECT_EQ(screen().find("This terminal"), std::string::npos) << "large enough again: the game is back";
+}
+
+TEST_F(TerminalGameTest, AFullScreenAdTakesTheKeysUntilClosed) {
+    run(8.5);
+    ASSERT_TRUE(app_.ads().onScreen()) << "the app-open ad of the first menu start";
+    EXPECT_TRUE(shows("ADVERTISEMENT"));
+    while (app_.ads().screenDepth() > 0) {
+        game_.handleKey(keys::kEnter);  // not a close key: the reward is not claimed under the ad
+        run(0.1);
+        EXPECT_EQ(app_.engine().getInt("coin_collect"), 0);
+        game_.handleKey('x');
+        run(0.1);
+    }
+    EXPECT_FALSE(shows("ADVERTISEMENT"));
+    waitFor("[Enter] Collect 150 coins");
+    key(keys::kEnter, "Coins: 150");
+}
+
+TEST_F(TerminalGameTest, LevelsAreChosenByTypingTheirNumberAndLockedOnesRefuse) {
+    run(8.5);
+    waitFor("[Enter] Collect 150 coins");
+    key(keys::kEnter, "Coins: 150");
+    key(keys::kEnter, "Price: 0 coins");
+    key('>', "Price: 2000 coins");
+    key('b', "Not enough coins");
+    key('<', "Price: 0 coins");
+    key(keys::kEnter, "Drive this bus");
+    key(keys::kEnter, "Graphics");
+    key(keys::kEnter, "Select Mode");
+    key('1', "[Enter] Next");
+    key(keys::kEnter, "Select Weather");
+    key('1', "[Enter] Next");
+    key(keys::kEnter, "[# 2#]");
+    EXPECT_TRUE(shows("[  1 ]"));
+
+    game_.handleKey('2');  // 2 could still become 20-29: it waits for a second digit
+    run(0.5);
+    EXPECT_TRUE(shows("Number: 2_"));
+    run(0.6);
+    EXPECT_TRUE(shows("2 is locked"));
+    EXPECT_FALSE(app_.engine().hasKey("levelNumber"));
+
+    game_.handleKey('1');
+    game_.handleKey(keys::kEnter);  // Enter takes the number at once
+    run(0.1);
+    EXPECT_EQ(app_.engine().getInt("levelNumber"), 1);
+    EXPECT_TRUE(shows("[> 1<]"));
+}
+
+TEST_F(TerminalGameTest, ArrowsDriveTheBusAndTheCameraKeyChangesTheView) {
+    toLevel1();
+    key('e', "Engine     running");
+    key('b', "Seat belt  fastened");
+    auto* car = game::LevelManager::instance->player->getComponent<vehicle::CarController>().getOrNull();
+    ASSERT_NE(car, nullptr);
+    for (int i = 0; i < 60; ++i) {
+        game_.handleKey(keys::kUp);  // a held key repeats
+        run(1.0 / 30);
+    }
+    EXPECT_GT(car->speed(), 5.0f);
+    EXPECT_FALSE(shows("Speed       0 km/h"));
+    game_.handleKey(keys::kRight);
+    run(0.1);
+    EXPECT_FLOAT_EQ(car->steer(), 0.0f) << "level 1 shows no steering buttons";
+
+    EXPECT_TRUE(shows("View       driving camera"));
+    key('c', "View       chase camera (close)");
+    key('c', "View       side camera (wide)");
+    key('c', "View       driving camera");
+    key('d', "Dashboard");
+    EXPECT_TRUE(shows("+- Dashboard -"));
+    key('p', "Paused");
+    EXPECT_TRUE(shows("[Enter] Resume"));
+}
+
+// ---- the real binary in a real terminal ---------------------------------------------------------------
+
+bool haveTmux() {
+    return std::system("tmux -V >/dev/null 2>&1") == 0;
+}
+
+std::string shellQuote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// One tmux server of its own (so nothing of the user's is touched) with one window of fixed size.
+class Tmux {
+public:
+    explicit Tmux(std::string socket) : socket_(std::move(socket)) {}
+    ~Tmux() { (void)std::system((base() + " kill-server >/dev/null 2>&1").c_str()); }
+
+    bool start(const std::string& command, int w, int h) {
+        std::string cmd = base() + " new-session -d -s game -x " + std::to_string(w) + " -y " +
+                          std::to_string(h) + " " + shellQuote(command + "; echo EXIT=$?; sleep 30");
+        return std::system(cmd.c_str()) == 0;
+    }
+    void stop() { (void)std::system((base() + " kill-session -t game >/dev/null 2>&1").c_str()); }
+    void resize(int w, int h) {
+        (void)std::system(
+            (base() + " resize-window -t game -x " + std::to_string(w) + " -y " + std::to_string(h)).c_str());
+    }
+    void keys(const std::string& keys) { (void)std::system((base() + " send-keys -t game " + keys).c_str()); }
+    std::string capture() {
+        std::string out;
+        FILE* p = popen((base() + " capture-pane -p -t game 2>/dev/null").c_str(), "r");
+        if (!p) return out;
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        pclose(p);
+        return out;
+    }
+
+private:
+    std::string base() const { return "tmux -L " + socket_ + " -f /dev/null"; }
+    std::string socket_;
+};
+
+class RealTerminal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+        binary_ = BUSGAME_BIN;
+        if (!std::filesystem::exists(binary_)) GTEST_SKIP() << "no game binary at " << binary_;
+        dir_ = std::filesystem::temp_directory_path() / ("busgame-terminal-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir_);
+        tmux_ = std::make_unique<Tmux>("busgame-test-" + std::to_string(getpid()));
+    }
+    void TearDown() override {
+        tmux_.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    void startGame() {
+        ASSERT_TRUE(tmux_->start(binary_.string() + " play --store " + (dir_ / "save.db").string(), 140, 40));
+    }
+    // Polls the screen until it shows `text`, closing full-screen ads as a player would; returns the screen.
+    std::string waitFor(const std::string& text, double timeout = 5.0) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
+        std::string s;
+        while (std::chrono::steady_clock::now() < end) {
+            s = tmux_->capture();
+            if (s.find(text) != std::string::npos) return s;
+            if (s.find("ADVERTISEMENT") != std::string::npos) tmux_->keys("x");
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ADD_FAILURE() << "the screen never showed '" << text << "':\n" << s;
+        return s;
+    }
+    // Sends a key, then waits for the screen it leads to. An ad can come up just before the key arrives and
+    // take it, as on a phone: then the ad is closed and the key sent again.
+    std::string press(const std::string& key, const std::string& text, double timeout = 5.0) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
+        std::string s;
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            tmux_->keys(key);
+            bool adSeen = false;
+            const auto retry = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (std::chrono::steady_clock::now() < end &&
+                   (!adSeen || std::chrono::steady_clock::now() < retry)) {
+                s = tmux_->capture();
+                if (s.find(text) != std::string::npos) return s;
+                if (s.find("ADVERTISEMENT") != std::string::npos) {
+                    adSeen = true;
+                    tmux_->keys("x");
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            if (!adSeen) break;
+        }
+        ADD_FAILURE() << "after " << key << " the screen never showed '" << text << "':\n" << s;
+        return s;
+    }
+
+    std::filesystem::path binary_, dir_;
+    std::unique_ptr<Tmux> tmux_;
+};
+
+TEST_F(RealTerminal, PlaysFromTheSplashIntoLevelOneAndKeepsTheCoins) {
+    startGame();
+    waitFor("Loading...");
+    waitFor("Collect 150 coins", 15.0);
+    std::string s = press("Enter", "Coins: 150");
+    EXPECT_NE(s.find("[Enter] Play"), std::string::npos);
+
+    press("Enter", "Price: 0 coins");
+    s = press("'>'", "Price: 2000 coins");
+    EXPECT_NE(s.find("[b] Buy"), std::string::npos);
+    press("b", "Not enough coins");
+    press("'<'", "[Enter] Choose");
+    press("Enter", "Drive this bus");
+    press("Enter", "Graphics");
+    press("Enter", "Select Mode");
+    press("1", "[Enter] Next");
+    press("Enter", "Select Weather");
+    press("1", "[Enter] Next");
+    s = press("Enter", "Select Level");
+    EXPECT_NE(s.find("[  1 ]"), std::string::npos);
+    EXPECT_NE(s.find("[# 2#]"), std::string::npos) << "level 2 is locked";
+    press("1", "[> 1<]");
+    press("Enter", "Loading");
+    s = waitFor("LEVEL 1", 20.0);
+    s = waitFor("Engine     off");
+    EXPECT_NE(s.find("Hits       0 of 3"), std::string::npos);
+    EXPECT_NE(s.find("[e] Start engine"), std::string::npos);
+
+    s = press("e", "Engine     running");
+    EXPECT_NE(s.find("Seat belt  not fastened"), std::string::npos);
+    s = press("b", "Seat belt  fastened");
+    EXPECT_NE(s.find("Controls: buttons"), std::string::npos);
+
+    // The save file carries the coins and the claimed reward into the next start.
+    press("F10", "EXIT=0");
+    tmux_->stop();
+    // With no subcommand, on a terminal, the game is played.
+    ASSERT_TRUE(tmux_->start(binary_.string() + " --store " + (dir_ / "save.db").string(), 140, 40));
+    s = waitFor("[Enter] Play", 15.0);
+    EXPECT_NE(s.find("Coins: 150"), std::string::npos);
+    EXPECT_EQ(s.find("Collect 150 coins"), std::string::npos);
+}
+
+TEST_F(RealTerminal, AskForALargerTerminalAndRedrawWhenResized) {
+    ASSERT_TRUE(tmux_->start(binary_.string() + " play --store " + (dir_ / "save.db").string(), 80, 24));
+    waitFor("Please make it at least 100x30");
+    tmux_->resize(120, 35);
+    waitFor("Loading...");
+}
+
+}  // namespace
+}  // namespace app
