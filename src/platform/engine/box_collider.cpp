@@ -44,8 +44,9 @@ Ref<Rigidbody> BoxCollider::attachedRigidbody() const {
 }
 
 bool BoxCollider::participates() const {
-    auto* o = gameObject().getOrNull();
-    return enabled && o && o->activeInHierarchy();
+    if (!enabled) return false;
+    auto* o = objectOrNull();
+    return o && o->activeInHierarchy();
 }
 
 bool BoxCollider::overlaps(const BoxCollider& other) const {

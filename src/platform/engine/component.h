@@ -51,12 +51,17 @@ public:
     /// The component's class name, for error lines.
     [[nodiscard]] std::string typeName() const;
 
+    /// The object without taking a handle (engine loops that run every frame).
+    [[nodiscard]] SceneObject* objectOrNull() const { return object_.getOrNull(); }
+
     // Engine-internal lifecycle state.
     void setObject(const std::shared_ptr<SceneObject>& object) { object_ = object; }
     bool awoken = false;
     bool started = false;
     // Whether onEnable was the last of onEnable/onDisable it heard, so neither is told twice in a row.
     bool enabledNotified = false;
+    // Whether the class has an update() of its own; only those go on the engine's per-frame list.
+    bool overridesUpdate = true;
 
 private:
     void scheduleCall(void (Component::*op)(), float seconds, std::string_view name);

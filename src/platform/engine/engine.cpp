@@ -22,7 +22,8 @@ Engine::Engine(std::unique_ptr<SettingsStore> store)
 Engine::~Engine() {
     // Components may still look up the engine while they are torn down.
     updateList_.clear();
-    physics_.rebuild(updateList_);
+    components_.clear();
+    physics_.rebuild(components_);
     currentEngine = previous_;
 }
 
@@ -52,7 +53,8 @@ void Engine::wakeSubtree(SceneObject& root) { root.wake(); }
 
 void Engine::dropDeadComponents() {
     updateList_.clear();
-    physics_.rebuild(updateList_);
+    components_.clear();
+    physics_.rebuild(components_);
     structureDirty_ = true;
 }
 
@@ -60,19 +62,26 @@ void Engine::rebuildUpdateList() {
     if (!structureDirty_) return;
     structureDirty_ = false;
     updateList_.clear();
-    scenes_.forEachRoot([&](SceneObject& root) { collect(root, updateList_); });
-    physics_.rebuild(updateList_);
+    components_.clear();
+    scenes_.forEachRoot([&](SceneObject& root) { collect(root, components_); });
+    for (const auto& c : components_)
+        if (c->overridesUpdate) updateList_.push_back(c.get());
+    physics_.rebuild(components_);
 }
 
 void Engine::startPending() {
     rebuildUpdateList();
+    // Only a frame after a component was created or switched on has anything to start.
+    if (!startsPending_) return;
+    startsPending_ = false;
     // A start may add components; those start on the next frame, before their first update.
-    size_t n = updateList_.size();
-    for (size_t i = 0; i < n; ++i) {
-        auto c = updateList_[i];
+    size_t n = components_.size();
+    for (size_t i = 0; i < n && i < components_.size(); ++i) {
+        Component* c = components_[i].get();
         if (c->started || !c->awoken) continue;
-        auto* o = c->gameObject().getOrNull();
+        auto* o = c->objectOrNull();
         if (!o || !o->activeInHierarchy()) continue;
+        auto keep = components_[i];
         c->started = true;
         dispatcher_.run(*c, "start", [&] { c->start(); });
     }
@@ -82,9 +91,9 @@ void Engine::updateAll() {
     rebuildUpdateList();
     size_t n = updateList_.size();
     for (size_t i = 0; i < n && i < updateList_.size(); ++i) {
-        Component* c = updateList_[i].get();
+        Component* c = updateList_[i];
         if (!c->started) continue;
-        auto* o = c->gameObject().getOrNull();
+        auto* o = c->objectOrNull();
         if (!o || !o->activeInHierarchy() || o->markedForDestruction()) continue;
         dispatcher_.run(*c, "update", [&] { c->update(); });
     }

@@ -83,6 +83,8 @@ public:
     void markStructureDirty() { structureDirty_ = true; }
     /// Lets go of the components of objects that left the world (scene switch, destruction) at once.
     void dropDeadComponents();
+    /// A component was created or its object switched on: the next start pass has work.
+    void markStartsPending() { startsPending_ = true; }
     /// An object was marked for destruction; it goes at frame step 9.
     void markDestroyPending() { destroyPending_ = true; }
 
@@ -112,9 +114,12 @@ private:
     uint64_t frame_ = 0;
 
     // Cached flat list of every component of the live world, in scene order (rebuilt when it changes);
-    // holding them strongly during a pass keeps a component alive for the length of its hook.
-    std::vector<std::shared_ptr<Component>> updateList_;
+    // it owns them strongly, so the raw pointers of the update list stay valid until the next rebuild.
+    std::vector<std::shared_ptr<Component>> components_;
+    // The components whose class has an update() of its own, in scene order.
+    std::vector<Component*> updateList_;
     bool structureDirty_ = true;
+    bool startsPending_ = true;
     bool destroyPending_ = false;
     Engine* previous_ = nullptr;
 };

@@ -31,7 +31,7 @@ void Physics::injectContact(Ref<BoxCollider> self, Ref<BoxCollider> other) {
 
 void Physics::step(float dt, Dispatcher& dispatcher) {
     for (Rigidbody* rb : bodies_) {
-        SceneObject* o = rb->gameObject().getOrNull();
+        SceneObject* o = rb->objectOrNull();
         if (!o || rb->isKinematic || !o->activeInHierarchy()) continue;
         o->setPosition(o->position() + rb->velocity * dt);
         if (rb->yawRate != 0.0f)
@@ -41,12 +41,16 @@ void Physics::step(float dt, Dispatcher& dispatcher) {
     // Pairs overlapping now: one side on a rigid body, one side a trigger, not both on the same body.
     now_.clear();
     began_.clear();
-    for (size_t i = 0; i < colliders_.size(); ++i) {
+    // Which boxes are in play is worked out once a step: most of a level's content is switched off.
+    takingPart_.clear();
+    for (size_t i = 0; i < colliders_.size(); ++i)
+        if (colliders_[i].collider->participates()) takingPart_.push_back(i);
+    for (size_t i : takingPart_) {
         const Entry& a = colliders_[i];
-        if (!a.body || !a.collider->participates()) continue;
-        for (size_t j = 0; j < colliders_.size(); ++j) {
+        if (!a.body) continue;
+        for (size_t j : takingPart_) {
             const Entry& b = colliders_[j];
-            if (i == j || b.body == a.body || !b.collider->participates()) continue;
+            if (i == j || b.body == a.body) continue;
             if (!a.collider->isTrigger && !b.collider->isTrigger) continue;
             if (b.body && j < i) continue;  // a pair of two bodies is seen once, from the lower index
             if (!a.collider->overlaps(*b.collider)) continue;

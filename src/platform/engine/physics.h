@@ -38,6 +38,7 @@ private:
 
     std::vector<Rigidbody*> bodies_;
     std::vector<Entry> colliders_;
+    std::vector<size_t> takingPart_;  // indices into colliders_ of those in play this step
     std::vector<std::pair<uint64_t, uint64_t>> touching_;  // sorted pairs of collider ids
     std::vector<std::pair<uint64_t, uint64_t>> now_;
     std::vector<std::pair<size_t, size_t>> began_;

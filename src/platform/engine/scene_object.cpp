@@ -33,6 +33,7 @@ void SceneObject::attach(std::shared_ptr<Component> c) {
     components_.push_back(c);
     if (live_) {
         Engine::current().markStructureDirty();
+        Engine::current().markStartsPending();
         if (activeInHierarchy_) {
             Dispatcher& d = Engine::current().dispatcher();
             c->awoken = true;
@@ -84,7 +85,9 @@ void SceneObject::notifyDisable() {
 void SceneObject::wake() {
     // Parent before children, components in the order they were added. A hook may switch objects off
     // again, so every step re-checks the flag.
-    Dispatcher& d = Engine::current().dispatcher();
+    Engine& e = Engine::current();
+    Dispatcher& d = e.dispatcher();
+    if (!components_.empty()) e.markStartsPending();
     for (size_t i = 0; i < components_.size() && activeInHierarchy_; ++i) {
         auto c = components_[i];
         if (!c->awoken) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -44,6 +45,7 @@ public:
     template <class T>
     Ref<T> addComponent() {
         auto c = std::make_shared<T>();
+        c->overridesUpdate = !std::is_same_v<decltype(&T::update), void (Component::*)()>;
         attach(c);
         return Ref<T>(c);
     }

@@ -13,16 +13,11 @@ namespace {
 constexpr double kEpsilon = 1e-6;
 }  // namespace
 
-bool Scheduler::later(const Call& a, const Call& b) {
-    if (a.due != b.due) return a.due > b.due;
-    return a.order > b.order;
-}
-
-const char* Scheduler::intern(std::string_view name) {
+std::string_view Scheduler::intern(std::string_view name) {
     static std::set<std::string, std::less<>> names;
     auto it = names.find(name);
     if (it == names.end()) it = names.emplace(name).first;
-    return it->c_str();
+    return *it;
 }
 
 Scheduler::~Scheduler() {
@@ -33,7 +28,7 @@ Scheduler::~Scheduler() {
 void Scheduler::schedule(const std::shared_ptr<Component>& owner, void (Component::*op)(), double due,
                          uint64_t frame, std::string_view name) {
     calls_.push_back(Call{due, nextOrder_++, frame, owner, op, intern(name)});
-    std::push_heap(calls_.begin(), calls_.end(), later);
+    std::push_heap(calls_.begin(), calls_.end(), Later{});
 }
 
 void Scheduler::adopt(const std::shared_ptr<Component>& owner, Sequence::Handle h, uint64_t frame,
@@ -53,7 +48,7 @@ void Scheduler::runDue(double gameTime, double realTime, uint64_t frame, Dispatc
     inPass_ = true;
     // Delayed calls: pop in (due, order) order; a call made in this very frame waits for the next one.
     while (!calls_.empty() && calls_.front().due <= gameTime + kEpsilon) {
-        std::pop_heap(calls_.begin(), calls_.end(), later);
+        std::pop_heap(calls_.begin(), calls_.end(), Later{});
         Call call = calls_.back();
         calls_.pop_back();
         if (call.frame >= frame) {
@@ -66,7 +61,7 @@ void Scheduler::runDue(double gameTime, double realTime, uint64_t frame, Dispatc
     }
     for (auto& c : deferred_) {
         calls_.push_back(c);
-        std::push_heap(calls_.begin(), calls_.end(), later);
+        std::push_heap(calls_.begin(), calls_.end(), Later{});
     }
     deferred_.clear();
 
@@ -99,7 +94,7 @@ void Scheduler::runDue(double gameTime, double realTime, uint64_t frame, Dispatc
 
 void Scheduler::prune() {
     std::erase_if(calls_, [](const Call& c) { return c.owner.expired(); });
-    std::make_heap(calls_.begin(), calls_.end(), later);
+    std::make_heap(calls_.begin(), calls_.end(), Later{});
     std::erase_if(sequences_, [](Running& r) {
         if (!r.owner.expired()) return false;
         r.handle.destroy();

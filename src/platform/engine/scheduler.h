@@ -42,16 +42,21 @@ private:
         uint64_t frame;
         std::weak_ptr<Component> owner;
         void (Component::*op)();
-        const char* name;
+        std::string_view name;  // interned: lives as long as the program
     };
     struct Running {
         std::weak_ptr<Component> owner;
         Sequence::Handle handle;
         uint64_t frame;
-        const char* name;
+        std::string_view name;
     };
-    static bool later(const Call& a, const Call& b);
-    static const char* intern(std::string_view name);
+    // A function object rather than a function pointer, so the heap operations inline it.
+    struct Later {
+        bool operator()(const Call& a, const Call& b) const {
+            return a.due != b.due ? a.due > b.due : a.order > b.order;
+        }
+    };
+    static std::string_view intern(std::string_view name);
 
     std::vector<Call> calls_;  // a min-heap on (due, order)
     std::vector<Call> deferred_;
