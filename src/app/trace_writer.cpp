@@ -18,6 +18,8 @@ void TraceWriter::write(std::string_view kind, const nlohmann::json& fields) {
     std::lock_guard lock(mutex_);
     std::fputs(text.c_str(), out_);
     std::fputc('\n', out_);
+    // Each line goes out whole as soon as it is written, so a reader of a killed run sees all it did.
+    std::fflush(out_);
 }
 
 void TraceWriter::attach() {
