@@ -4,6 +4,7 @@
 
 #include "platform/engine/animator.h"
 #include "platform/engine/box_collider.h"
+#include "platform/engine/deferred_build.h"
 #include "platform/engine/mesh_renderer.h"
 #include "scenes/driving_rig.h"
 
@@ -48,7 +49,7 @@ void animatedTrigger(Ref<SceneObject> levelRoot, const char* name, const char* t
 }
 }  // namespace
 
-Ref<SceneObject> buildLevel(Ref<SceneObject> levelRoot, const LevelPlan& plan) {
+void buildLevelContent(Ref<SceneObject> levelRoot, const LevelPlan& plan) {
     auto road = levelRoot->addChild("Road");
     for (size_t i = 0; i < plan.road.size(); ++i) {
         const auto& seg = plan.road[i];
@@ -70,10 +71,13 @@ Ref<SceneObject> buildLevel(Ref<SceneObject> levelRoot, const LevelPlan& plan) {
 
     if (plan.cutScene) animatedTrigger(levelRoot, "CutScene", "CutSceneTrigger", "Anim", *plan.cutScene);
     if (plan.animate) animatedTrigger(levelRoot, "AnimatedProp", "AnimateTrigger", "Animate", *plan.animate);
+    addLevelScenery(levelRoot, plan.number, plan.roadLength);
+}
 
+Ref<SceneObject> buildLevel(Ref<SceneObject> levelRoot, const LevelPlan& plan) {
     auto start = levelRoot->addChild(indexed("startPos", plan.number - 1));
     place(*start, plan.startPosition, plan.startYaw);
-    addLevelScenery(levelRoot, plan.number, plan.roadLength);
+    buildLevelContent(levelRoot, plan);
     return start;
 }
 
@@ -82,7 +86,15 @@ LevelObjects buildLevels(engine::Scene& scene) {
     for (int n = 1; n <= kLevelCount; ++n) {
         auto root = scene.root(indexed("levels", n - 1));
         root->setActive(false);
-        out.startPos.push_back(buildLevel(root, planLevel(n)));
+        const LevelPlan plan = planLevel(n);
+        auto start = root->addChild(indexed("startPos", n - 1));
+        place(*start, plan.startPosition, plan.startYaw);
+        // The road, obstacles, triggers and scenery are built when the level is first switched on: a level
+        // scene plays one level, and building all fifty at every load would cost more than playing it.
+        root->addComponent<engine::DeferredBuild>()->build = [n](Ref<SceneObject> r) {
+            buildLevelContent(r, planLevel(n));
+        };
+        out.startPos.push_back(start);
         out.levels.push_back(root);
     }
     return out;

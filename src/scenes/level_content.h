@@ -16,11 +16,15 @@ struct LevelObjects {
     std::vector<engine::Ref<engine::SceneObject>> startPos;
 };
 
-/// Adds one inactive root per level, `levels[i]`, holding its road, obstacles ("GameOver"), finish line
-/// ("finishline"), cut-scene and animation triggers ("Anim", "Animate"), scenery and `startPos[i]`.
+/// Adds one inactive root per level, `levels[i]`, holding `startPos[i]`; its road, obstacles ("GameOver"),
+/// finish line ("finishline"), cut-scene and animation triggers ("Anim", "Animate") and scenery are built
+/// the first time the root is switched on.
 LevelObjects buildLevels(engine::Scene& scene);
 
-/// Adds the objects of one plan under a level root; returns its start point.
+/// Adds the road, obstacles, finish line, triggers and scenery of one plan under a level root.
+void buildLevelContent(engine::Ref<engine::SceneObject> levelRoot, const LevelPlan& plan);
+
+/// Adds the start point and then the content of one plan under a level root; returns the start point.
 engine::Ref<engine::SceneObject> buildLevel(engine::Ref<engine::SceneObject> levelRoot,
                                             const LevelPlan& plan);
 

@@ -1,5 +1,7 @@
 #include "scenes/level_plan.h"
 
+#include <map>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -179,7 +181,8 @@ float roadYaw(int n, float z) {
     return glm::degrees(std::atan(a * k * std::cos(k * z + p)));
 }
 
-LevelPlan planLevel(int n) {
+namespace {
+LevelPlan makePlan(int n) {
     LevelPlan plan;
     plan.number = n;
     plan.roadLength = 200.0f + 20.0f * static_cast<float>(n);
@@ -200,6 +203,16 @@ LevelPlan planLevel(int n) {
     for (float z = 0.0f; z <= plan.roadLength + 20.0f; z += kLineStep)
         plan.drivingLine.push_back(onRoad(n, z, laneOffset(keys, z), 0.0f));
     return plan;
+}
+}  // namespace
+
+const LevelPlan& planLevel(int n) {
+    // A plan is a pure function of its number and every level scene asks for all fifty start points, so
+    // each is worked out once. Only the main thread builds scenes.
+    static std::map<int, LevelPlan> plans;
+    auto it = plans.find(n);
+    if (it == plans.end()) it = plans.emplace(n, makePlan(n)).first;
+    return it->second;
 }
 
 }  // namespace scenes

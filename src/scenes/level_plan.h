@@ -61,7 +61,7 @@ struct LevelPlan {
 inline constexpr int kLevelCount = 50;
 
 /// The plan of level n (1..50). The same n always gives the same plan.
-[[nodiscard]] LevelPlan planLevel(int n);
+[[nodiscard]] const LevelPlan& planLevel(int n);
 
 /// The road's centre point at distance z along the road of level n.
 [[nodiscard]] glm::vec3 roadCentre(int n, float z);

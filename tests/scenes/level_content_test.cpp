@@ -51,6 +51,10 @@ TEST_F(LevelContent, EachLevelIsAnInactiveRootWithItsRoadObstaclesFinishLineTrig
         EXPECT_FALSE(root->parent());
         EXPECT_FALSE(root->activeSelf());
         EXPECT_TRUE(engine.scenes().find("startPos[" + std::to_string(n - 1) + "]")->parent() == root);
+        // Until the level is switched on it holds only its start point; its content is built then.
+        EXPECT_EQ(root->childCount(), 1u);
+        EXPECT_TRUE(taggedUnder(*root, "finishline").empty());
+        root->setActive(true);
 
         auto finish = taggedUnder(*root, "finishline");
         ASSERT_EQ(finish.size(), 1u);

@@ -15,10 +15,8 @@ struct Box {
     glm::vec3 half;
 };
 
-Box worldBox(const BoxCollider& b) {
-    const SceneObject& o = *b.gameObject();
-    glm::quat q = o.rotation();
-    return Box{o.position() + q * b.center, {q * glm::vec3(1, 0, 0), q * glm::vec3(0, 1, 0), q * glm::vec3(0, 0, 1)},
+Box worldBox(const BoxCollider& b, glm::vec3 position, glm::quat q) {
+    return Box{position + q * b.center, {q * glm::vec3(1, 0, 0), q * glm::vec3(0, 1, 0), q * glm::vec3(0, 0, 1)},
                glm::abs(b.size) * 0.5f};
 }
 
@@ -50,11 +48,16 @@ bool BoxCollider::participates() const {
 }
 
 bool BoxCollider::overlaps(const BoxCollider& other) const {
-    Box a = worldBox(*this), b = worldBox(other);
-    // Cheap sphere reject first: most pairs are far apart.
-    glm::vec3 d = b.c - a.c;
-    float reach = glm::length(a.half) + glm::length(b.half);
+    glm::vec3 pa, pb;
+    glm::quat qa, qb;
+    gameObject()->worldTransform(pa, qa);
+    other.gameObject()->worldTransform(pb, qb);
+    // Cheap sphere reject first, around the objects' origins: most pairs are far apart.
+    glm::vec3 d = pb - pa;
+    float reach = glm::length(size) * 0.5f + glm::length(center) + glm::length(other.size) * 0.5f +
+                  glm::length(other.center);
     if (glm::dot(d, d) > reach * reach) return false;
+    Box a = worldBox(*this, pa, qa), b = worldBox(other, pb, qb);
     for (int i = 0; i < 3; ++i) {
         if (separated(a, b, a.axis[i]) || separated(a, b, b.axis[i])) return false;
     }

@@ -122,7 +122,7 @@ void Engine::tick(double realSeconds) {
     input_.deliver(*this);
     // 5. physics
     rebuildUpdateList();
-    physics_.step(deltaTime_, dispatcher_);
+    physics_.step(deltaTime_, activity_, dispatcher_);
     // 6. updates
     updateAll();
     // 7. delayed calls and sequences

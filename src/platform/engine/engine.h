@@ -83,6 +83,9 @@ public:
     void markStructureDirty() { structureDirty_ = true; }
     /// Lets go of the components of objects that left the world (scene switch, destruction) at once.
     void dropDeadComponents();
+    /// Some live object was switched on or off (physics re-reads which boxes are in play).
+    void bumpActivity() { ++activity_; }
+    [[nodiscard]] uint64_t activity() const { return activity_; }
     /// A component was created or its object switched on: the next start pass has work.
     void markStartsPending() { startsPending_ = true; }
     /// An object was marked for destruction; it goes at frame step 9.
@@ -112,6 +115,7 @@ private:
     float timeScale_ = 1.0f;
     float volume_ = 1.0f;
     uint64_t frame_ = 0;
+    uint64_t activity_ = 0;
 
     // Cached flat list of every component of the live world, in scene order (rebuilt when it changes);
     // it owns them strongly, so the raw pointers of the update list stay valid until the next rebuild.

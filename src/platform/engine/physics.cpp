@@ -16,6 +16,7 @@ std::pair<uint64_t, uint64_t> key(const BoxCollider& a, const BoxCollider& b) {
 void Physics::rebuild(const std::vector<std::shared_ptr<Component>>& components) {
     bodies_.clear();
     colliders_.clear();
+    activitySeen_ = ~uint64_t{0};
     for (const auto& c : components) {
         if (auto* rb = dynamic_cast<Rigidbody*>(c.get())) bodies_.push_back(rb);
         if (auto* bc = dynamic_cast<BoxCollider*>(c.get())) {
@@ -29,7 +30,7 @@ void Physics::injectContact(Ref<BoxCollider> self, Ref<BoxCollider> other) {
     injected_.emplace_back(std::move(self), std::move(other));
 }
 
-void Physics::step(float dt, Dispatcher& dispatcher) {
+void Physics::step(float dt, uint64_t activity, Dispatcher& dispatcher) {
     for (Rigidbody* rb : bodies_) {
         SceneObject* o = rb->objectOrNull();
         if (!o || rb->isKinematic || !o->activeInHierarchy()) continue;
@@ -41,9 +42,18 @@ void Physics::step(float dt, Dispatcher& dispatcher) {
     // Pairs overlapping now: one side on a rigid body, one side a trigger, not both on the same body.
     now_.clear();
     began_.clear();
-    // Which boxes are in play is worked out once a step: most of a level's content is switched off.
+    // Most of a level scene's boxes sit under switched-off level roots: which objects are active is read
+    // again only after something was switched, and the enabled flags of those every step.
+    if (activity != activitySeen_) {
+        activitySeen_ = activity;
+        active_.clear();
+        for (size_t i = 0; i < colliders_.size(); ++i) {
+            auto* o = colliders_[i].collider->objectOrNull();
+            if (o && o->activeInHierarchy()) active_.push_back(i);
+        }
+    }
     takingPart_.clear();
-    for (size_t i = 0; i < colliders_.size(); ++i)
+    for (size_t i : active_)
         if (colliders_[i].collider->participates()) takingPart_.push_back(i);
     for (size_t i : takingPart_) {
         const Entry& a = colliders_[i];

@@ -18,8 +18,8 @@ class SceneObject;
 /// step (a pair of overlapping boxes, one a trigger, one on a rigid body) and tells both sides.
 class Physics {
 public:
-    /// Frame step 5.
-    void step(float dt, Dispatcher& dispatcher);
+    /// Frame step 5; `activity` changes whenever an object was switched on or off since the last step.
+    void step(float dt, uint64_t activity, Dispatcher& dispatcher);
     /// Rebuilds the body and collider lists from the world's components (after a structure change).
     void rebuild(const std::vector<std::shared_ptr<Component>>& components);
     /// Makes a contact between the two colliders begin at the next step, wherever they are.
@@ -38,7 +38,9 @@ private:
 
     std::vector<Rigidbody*> bodies_;
     std::vector<Entry> colliders_;
-    std::vector<size_t> takingPart_;  // indices into colliders_ of those in play this step
+    std::vector<size_t> active_;      // indices into colliders_ whose object is active in the hierarchy
+    std::vector<size_t> takingPart_;  // of those, the enabled ones: in play this step
+    uint64_t activitySeen_ = ~uint64_t{0};
     std::vector<std::pair<uint64_t, uint64_t>> touching_;  // sorted pairs of collider ids
     std::vector<std::pair<uint64_t, uint64_t>> now_;
     std::vector<std::pair<size_t, size_t>> began_;

@@ -12,13 +12,17 @@
 namespace engine {
 
 SceneObject::SceneObject(std::string name) : name_(std::move(name)) {}
-SceneObject::~SceneObject() = default;
+SceneObject::~SceneObject() {
+    for (auto& c : children_) c->parent_ = nullptr;
+}
 
-Ref<SceneObject> SceneObject::parent() const { return parent_.lock(); }
+Ref<SceneObject> SceneObject::parent() const {
+    return parent_ ? Ref<SceneObject>(parent_->shared_from_this()) : Ref<SceneObject>();
+}
 
 Ref<SceneObject> SceneObject::addChild(std::string name) {
     auto child = std::make_shared<SceneObject>(std::move(name));
-    child->parent_ = weak_from_this();
+    child->parent_ = this;
     child->activeInHierarchy_ = activeInHierarchy_ && child->activeSelf_;
     children_.push_back(child);
     if (live_) {
@@ -53,10 +57,11 @@ void SceneObject::setLive(bool live) {
 
 void SceneObject::setActive(bool active) {
     if (activeSelf_ == active) return;
-    auto p = parent_.lock();
+    SceneObject* p = parent_;
     bool parentActive = p ? p->activeInHierarchy_ : true;
     bool was = activeInHierarchy_;
     if (live_ && was && !active) notifyDisable();
+    if (live_) Engine::current().bumpActivity();
     activeSelf_ = active;
     refreshActive(parentActive);
     if (live_ && !was && activeInHierarchy_) wake();
@@ -112,7 +117,10 @@ void SceneObject::destroy() {
 }
 
 void SceneObject::detachChildMarked() {
-    std::erase_if(children_, [](const std::shared_ptr<SceneObject>& c) { return c->destroyed_; });
+    std::erase_if(children_, [](const std::shared_ptr<SceneObject>& c) {
+        if (c->destroyed_) c->parent_ = nullptr;
+        return c->destroyed_;
+    });
     for (auto& c : children_) c->detachChildMarked();
 }
 
@@ -139,25 +147,45 @@ glm::vec3 SceneObject::quatToEuler(glm::quat q) {
     return deg;
 }
 
+void SceneObject::worldTransform(glm::vec3& position, glm::quat& rotation) const {
+    // One walk up the parents gives both; asking for each separately at every level would be quadratic.
+    if (!parent_) {
+        position = localPosition_;
+        rotation = localRotation_;
+        return;
+    }
+    parent_->worldTransform(position, rotation);
+    position += rotation * localPosition_;
+    rotation = rotation * localRotation_;
+}
+
 glm::vec3 SceneObject::position() const {
-    auto p = parent_.lock();
-    if (!p) return localPosition_;
-    return p->position() + p->rotation() * localPosition_;
+    glm::vec3 p;
+    glm::quat q;
+    worldTransform(p, q);
+    return p;
 }
 
 void SceneObject::setPosition(glm::vec3 world) {
-    auto p = parent_.lock();
-    localPosition_ = p ? glm::inverse(p->rotation()) * (world - p->position()) : world;
+    if (!parent_) {
+        localPosition_ = world;
+        return;
+    }
+    glm::vec3 pp;
+    glm::quat pq;
+    parent_->worldTransform(pp, pq);
+    localPosition_ = glm::inverse(pq) * (world - pp);
 }
 
 glm::quat SceneObject::rotation() const {
-    auto p = parent_.lock();
-    return p ? p->rotation() * localRotation_ : localRotation_;
+    glm::vec3 p;
+    glm::quat q;
+    worldTransform(p, q);
+    return q;
 }
 
 void SceneObject::setRotation(glm::quat world) {
-    auto p = parent_.lock();
-    localRotation_ = glm::normalize(p ? glm::inverse(p->rotation()) * world : world);
+    localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * world : world);
 }
 
 glm::vec3 SceneObject::eulerAngles() const { return quatToEuler(rotation()); }

@@ -64,6 +64,8 @@ public:
     [[nodiscard]] glm::quat localRotation() const { return localRotation_; }
     void setLocalRotation(glm::quat q) { localRotation_ = glm::normalize(q); }
     [[nodiscard]] glm::vec3 position() const;
+    /// World position and rotation together, in one walk up the parents.
+    void worldTransform(glm::vec3& position, glm::quat& rotation) const;
     void setPosition(glm::vec3 world);
     [[nodiscard]] glm::quat rotation() const;
     void setRotation(glm::quat world);
@@ -113,7 +115,9 @@ private:
     bool live_ = false;
     bool dontDestroyOnLoad_ = false;
     bool destroyed_ = false;
-    std::weak_ptr<SceneObject> parent_;
+    // The parent owns its children, so a child in the tree never outlives it; the destructor clears the
+    // link of any child that someone still holds. A plain pointer keeps world transforms cheap.
+    SceneObject* parent_ = nullptr;
     std::vector<std::shared_ptr<SceneObject>> children_;
     std::vector<std::shared_ptr<Component>> components_;
     glm::vec3 localPosition_{0.0f};
