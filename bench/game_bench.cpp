@@ -192,17 +192,12 @@ void BM_Campaign_50Levels(benchmark::State& state) {
 
 // ---- the level scene's steady-state frame ---------------------------------------------------------------
 
-// Level 1, engine on, seat belt fastened, standing (or driving), everything scheduled at scene start done.
-std::unique_ptr<Player> steadyLevel(float throttle) {
+// Level 1, engine on, seat belt fastened, standing at the start point, everything scheduled at scene start
+// done (ten seconds in).
+std::unique_ptr<Player> steadyLevel() {
     auto p = std::make_unique<Player>();
     if (!p->menuToFirstLevel() || !p->press("StartEngine") || !p->press("StartBus")) return nullptr;
-    for (int i = 0; i < 600; ++i) {
-        if (throttle != 0.0f)
-            if (auto* lm = game::LevelManager::instance.getOrNull())
-                if (auto* bus = lm->player.getOrNull())
-                    if (auto car = bus->getComponent<vehicle::CarController>()) car->setInput(throttle, 0.0f);
-        p->frame();
-    }
+    for (int i = 0; i < 600; ++i) p->frame();
     return p;
 }
 
@@ -221,7 +216,7 @@ void collectUpdating(const engine::SceneObject& o, std::vector<engine::Component
 }
 
 void BM_LevelFrame(benchmark::State& state) {
-    auto p = steadyLevel(0.0f);
+    auto p = steadyLevel();
     if (!p) {
         state.SkipWithError("level 1 did not start");
         return;
@@ -240,7 +235,7 @@ void BM_LevelFrame(benchmark::State& state) {
 
 // The bare loop: update() of the same components, called directly, without the engine's frame around it.
 void BM_LevelFrame_BareComponentLoop(benchmark::State& state) {
-    auto p = steadyLevel(0.0f);
+    auto p = steadyLevel();
     if (!p) {
         state.SkipWithError("level 1 did not start");
         return;
@@ -255,23 +250,29 @@ void BM_LevelFrame_BareComponentLoop(benchmark::State& state) {
 // ---- heap allocations per steady-state frame ------------------------------------------------------------
 
 void allocationsPerFrame(benchmark::State& state, float throttle) {
-    auto p = steadyLevel(throttle);
-    if (!p) {
+    auto p = steadyLevel();
+    auto* lm = game::LevelManager::instance.getOrNull();
+    if (!p || !lm || !lm->player) {
         state.SkipWithError("level 1 did not start");
         return;
     }
-    auto* lm = game::LevelManager::instance.getOrNull();
+    engine::SceneObject& bus = *lm->player;
+    auto car = bus.getComponent<vehicle::CarController>();
+    const glm::vec3 from = bus.position();
+    const auto writesBefore = p->engine().store().all();
     uint64_t frames = 0;
     const uint64_t before = allocations.load();
     for (auto _ : state) {
-        if (throttle != 0.0f && lm)
-            if (auto* bus = lm->player.getOrNull())
-                if (auto car = bus->getComponent<vehicle::CarController>()) car->setInput(throttle, 0.0f);
+        if (car) car->setInput(throttle, 0.0f);
         p->game().tick(kStep);
         ++frames;
     }
-    state.counters["allocs_per_frame"] =
-        static_cast<double>(allocations.load() - before) / static_cast<double>(frames ? frames : 1);
+    const uint64_t counted = allocations.load() - before;
+    // Steady means nothing happened: no key written, no outcome menu.
+    if (p->engine().store().all() != writesBefore || p->completeMenuOpen())
+        state.SkipWithError("something happened in the measured frames; they were not steady");
+    state.counters["allocs_per_frame"] = static_cast<double>(counted) / static_cast<double>(frames ? frames : 1);
+    state.counters["moved_m"] = static_cast<double>(glm::length(bus.position() - from));
 }
 
 void BM_LevelFrame_Allocations_Standing(benchmark::State& state) { allocationsPerFrame(state, 0.0f); }
@@ -326,7 +327,8 @@ BENCHMARK(BM_Campaign_50Levels)->Unit(benchmark::kMillisecond)->Repetitions(5)->
 BENCHMARK(BM_LevelFrame)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_LevelFrame_BareComponentLoop)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_LevelFrame_Allocations_Standing)->Iterations(10'000);
-BENCHMARK(BM_LevelFrame_Allocations_Driving)->Iterations(10'000);
+// Two seconds of driving from the start point: long enough to be steady, too short to reach anything.
+BENCHMARK(BM_LevelFrame_Allocations_Driving)->Iterations(120);
 BENCHMARK(BM_LevelRun_PeakRss)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

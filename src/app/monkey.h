@@ -54,6 +54,7 @@ public:
         bool operator==(const Stats&) const = default;
     };
 
+    /// A fresh app run on an in-memory store; nothing is played until run().
     explicit Monkey(Options options);
     ~Monkey();
     Monkey(const Monkey&) = delete;

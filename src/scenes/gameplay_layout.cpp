@@ -90,6 +90,13 @@ Bus buildBus(engine::Scene& scene, size_t index) {
     return {bus, trigger};
 }
 
+// Every button of the subtree that has no lock of its own refuses presses while `cover` shows.
+void lockUnder(const SceneObject& object, const Ref<SceneObject>& cover) {
+    for (const auto& c : object.components())
+        if (auto* b = dynamic_cast<engine::Button*>(c.get()); b && !b->lockMarker) b->lockMarker = cover;
+    for (const auto& child : object.children()) lockUnder(*child, cover);
+}
+
 }  // namespace
 
 void buildGamePlay(engine::Scene& scene) {
@@ -231,6 +238,10 @@ void buildGamePlay(engine::Scene& scene) {
     mm->SeatBeltOff = seatBeltOff;
     mm->SelectControls = selectControls;
     mm->Lvl_num = lvlNum;
+
+    // The loading panel covers the whole screen, as on a phone: nothing under it takes a press. Without
+    // this, pause and then home under the panel of a home press loaded the menu twice.
+    for (const auto& root : scene.roots()) lockUnder(*root, loadingPanel);
 }
 
 }  // namespace scenes

@@ -204,4 +204,24 @@ state
     EXPECT_EQ(trace.first("object", "name", "DriveCamera")["orbit"], true);
 }
 
+TEST(PlayLoop, NothingUnderTheLoadingPanelTakesAPressSoHomeLoadsTheMenuOnce) {
+    // Found by the monkey: pause then home under the panel of a home press loaded the menu twice, and the
+    // first menu's app-open ad left the second frozen at time scale 0.
+    Trace trace = playScript(toLevel(1) + R"(
+press OnPauseClick
+frames 1
+press OnHomeClick
+frames 1
+press OnPauseClick
+press OnHomeClick
+wait 2
+)");
+    auto presses = trace.of("press", "op", "OnHomeClick");
+    ASSERT_EQ(presses.size(), 2u);
+    EXPECT_EQ(presses[0]["ok"], true);
+    EXPECT_EQ(presses[1]["ok"], false);
+    EXPECT_EQ(trace.of("press", "op", "OnPauseClick").back()["ok"], false);
+    EXPECT_EQ(trace.of("scene", "name", "MainMenu").size(), 2u);  // the launch one and the one home press
+}
+
 }  // namespace
