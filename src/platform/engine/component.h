@@ -18,7 +18,7 @@ class Component : public std::enable_shared_from_this<Component> {
 public:
     virtual ~Component() = default;
 
-    /// The spec's "when the component is created".
+    /// Once, when the component is created (its object first active in the hierarchy).
     virtual void awake() {}
     /// The first frame of the component.
     virtual void start() {}
