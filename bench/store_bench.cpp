@@ -11,29 +11,13 @@
 
 #include "platform/engine/memory_store.h"
 #include "platform/engine/sqlite_store.h"
+#include "support/temp_dir.h"
 
 namespace {
 
+using testing_support::TempDir;
+
 namespace fs = std::filesystem;
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "busgame-store-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    [[nodiscard]] const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 // The size of a real save: every key the game keeps.
 void fill(engine::SettingsStore& store) {
@@ -66,13 +50,13 @@ void BM_MemoryStoreSetInt(benchmark::State& state) {
 }
 
 void BM_SqliteStoreGetInt(benchmark::State& state) {
-    TempDir dir;
+    TempDir dir{"busgame-store-bench"};
     auto store = engine::SqliteStore::open(dir.path() / "settings.db");
     readLoop(state, *store);
 }
 
 void BM_SqliteStoreSetInt(benchmark::State& state) {
-    TempDir dir;
+    TempDir dir{"busgame-store-bench"};
     auto store = engine::SqliteStore::open(dir.path() / "settings.db");
     writeLoop(state, *store);
 }

@@ -65,7 +65,6 @@ void Runner::run(const std::vector<Command>& commands) {
 }
 
 void Runner::applyDrive() {
-    if (throttle_ == 0.0 && steer_ == 0.0) return;
     auto manager = game::LevelManager::instance.getOrNull();
     if (!manager) return;
     auto player = manager->player.getOrNull();
@@ -127,10 +126,7 @@ void Runner::execute(const Action& action) {
             } else if constexpr (std::is_same_v<T, cmd::Drive>) {
                 throttle_ = c.throttle;
                 steer_ = c.steer;
-                auto manager = game::LevelManager::instance.getOrNull();
-                if (manager && manager->player)
-                    if (auto car = manager->player->getComponent<vehicle::CarController>().getOrNull())
-                        car->setInput(static_cast<float>(throttle_), static_cast<float>(steer_));
+                applyDrive();
             } else if constexpr (std::is_same_v<T, cmd::Set>) {
                 e.setInt(c.key, c.value);
             } else if constexpr (std::is_same_v<T, cmd::Network>) {

@@ -2,13 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -29,9 +30,8 @@ Outcome run(const std::string& args) {
 }
 
 std::filesystem::path writeScript(const std::string& name, const std::string& text) {
-    auto dir = std::filesystem::temp_directory_path() / ("busgame-cli-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    auto path = dir / name;
+    static const testing_support::TempDir dir("busgame-cli");  // one folder for the run, removed at exit
+    auto path = dir.path() / name;
     std::ofstream(path) << text;
     return path;
 }

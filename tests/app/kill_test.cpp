@@ -29,8 +29,11 @@
 
 #include "platform/engine/debug.h"
 #include "platform/engine/sqlite_store.h"
+#include "support/temp_dir.h"
 
 namespace {
+
+using testing_support::TempDir;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -46,25 +49,6 @@ long envLong(const char* name, long fallback) {
     const char* v = std::getenv(name);
     return v && *v ? std::strtol(v, nullptr, 10) : fallback;
 }
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "busgame-kill-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    [[nodiscard]] const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 // Run r writes kill.k0 .. kill.k15 round robin; every value is higher than any earlier one of its key, in
 // this run or an earlier one, so an old value left in the file shows as a lost write. The game runs a frame
@@ -158,7 +142,7 @@ TEST(KillTest, EveryReportedWriteSurvivesSigkill) {
     std::printf("kill test: %d kills, seed %llu, child %s\n", kills, static_cast<unsigned long long>(seed),
                 child.c_str());
 
-    TempDir dir;
+    TempDir dir{"busgame-kill"};
     const fs::path store = dir.path() / "settings.db";
     const fs::path script = dir.path() / "writes.txt";
     std::mt19937_64 rng(seed);

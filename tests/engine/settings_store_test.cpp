@@ -22,8 +22,11 @@
 #include "platform/engine/debug.h"
 #include "platform/engine/memory_store.h"
 #include "platform/engine/sqlite_store.h"
+#include "support/temp_dir.h"
 
 namespace {
+
+using testing_support::TempDir;
 
 namespace fs = std::filesystem;
 using engine::SettingsStore;
@@ -33,26 +36,6 @@ using ::testing::HasSubstr;
 using Values = std::vector<std::pair<std::string, int32_t>>;
 
 static_assert(std::is_base_of_v<std::runtime_error, StoreOpenError>);
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "busgame-store-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    [[nodiscard]] const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 class ErrorLog {
 public:
@@ -156,7 +139,7 @@ struct MemoryMaker {
 };
 
 struct SqliteMaker {
-    TempDir dir;
+    TempDir dir{"busgame-store"};
     ErrorLog log;
     std::unique_ptr<SettingsStore> make() { return SqliteStore::open(dir.path() / "settings.db"); }
     // A store of ours must come back whole and without complaint.
@@ -259,7 +242,7 @@ TYPED_TEST(SettingsStoreContract, KeysAreExactPlainData) {
 
 class SqliteStoreTest : public ::testing::Test {
 protected:
-    TempDir dir;
+    TempDir dir{"busgame-store"};
     fs::path file = dir.path() / "settings.db";
 };
 

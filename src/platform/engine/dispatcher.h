@@ -14,18 +14,10 @@ class Component;
 /// is written to the debug log as one error line naming the component and operation, and the game goes on.
 class Dispatcher {
 public:
-    /// Runs fn; a std::exception escaping it is logged and counted.
-    template <class F>
-    void run(std::string_view who, std::string_view op, F&& fn) {
-        try {
-            fn();
-        } catch (const std::exception& e) {
-            report(who, op, e.what());
-        }
-    }
-    /// Runs a hook of a component; the component's name is worked out only when something fails.
-    template <class F>
-    void run(const Component& who, std::string_view op, F&& fn) {
+    /// Runs fn; a std::exception escaping it is logged and counted. `who` is a name, or a component
+    /// whose class name is worked out only when something fails.
+    template <class Who, class F>
+    void run(const Who& who, std::string_view op, F&& fn) {
         try {
             fn();
         } catch (const std::exception& e) {

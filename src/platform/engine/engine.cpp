@@ -49,8 +49,6 @@ void Engine::setInt(std::string_view key, int32_t value) {
     if (trace_.active()) trace_.emit("store", {{"key", key}, {"value", value}});
 }
 
-void Engine::wakeSubtree(SceneObject& root) { root.wake(); }
-
 void Engine::dropDeadComponents() {
     updateList_.clear();
     components_.clear();

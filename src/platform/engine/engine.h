@@ -77,8 +77,6 @@ public:
     /// Adds a step-8 pump (an SDK delivering its queued callbacks on the main thread).
     void addServicePump(std::function<void()> pump) { pumps_.push_back(std::move(pump)); }
 
-    /// Creates (awakes) the components of an object subtree that is live and active, and enables them.
-    void wakeSubtree(SceneObject& root);
     /// Tells the engine the set of components changed, so the update list is rebuilt.
     void markStructureDirty() { structureDirty_ = true; }
     /// Lets go of the components of objects that left the world (scene switch, destruction) at once.
