@@ -100,7 +100,7 @@ void Physics::tell(SceneObject& object, BoxCollider& other, Dispatcher& dispatch
     const auto& comps = object.components();
     for (size_t i = 0; i < comps.size(); ++i) {
         auto c = comps[i];
-        if (c->started || c->awoken) dispatcher.run(*c, "onTriggerEnter", [&] { c->onTriggerEnter(other); });
+        if (c->awoken) dispatcher.run(*c, "onTriggerEnter", [&] { c->onTriggerEnter(other); });
     }
 }
 
