@@ -9,7 +9,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "app/script.h"
+#include "runner/script.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "ads/sdk_access.h"
-#include "level/saved_keys.h"
+#include "game/saved_keys.h"
 #include "platform/engine/debug.h"
 #include "platform/engine/settings.h"
 

@@ -6,7 +6,7 @@
 #include "ads/ad_controller.h"
 #include "ads/ad_test_ids.h"
 #include "ads/sdk_access.h"
-#include "level/saved_keys.h"
+#include "game/saved_keys.h"
 #include "platform/engine/debug.h"
 #include "platform/engine/settings.h"
 #include "platform/engine/time.h"

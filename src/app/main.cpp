@@ -8,15 +8,15 @@
 
 #include <CLI/CLI.hpp>
 
-#include "app/demo.h"
+#include "bots/demo.h"
 #include "app/game_app.h"
-#include "app/monkey.h"
-#include "app/runner.h"
-#include "app/script.h"
-#include "app/script_file.h"
+#include "bots/monkey.h"
+#include "runner/runner.h"
+#include "runner/script.h"
+#include "runner/script_file.h"
 #include "app/store_location.h"
-#include "app/terminal_error.h"
-#include "app/terminal_game.h"
+#include "terminal/terminal_error.h"
+#include "terminal/terminal_game.h"
 #include "platform/engine/memory_store.h"
 
 namespace {

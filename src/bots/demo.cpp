@@ -1,13 +1,13 @@
-#include "app/demo.h"
+#include "bots/demo.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
-#include "app/scene_query.h"
+#include "runner/scene_query.h"
 #include "level/level_manager.h"
-#include "level/saved_keys.h"
+#include "game/saved_keys.h"
 #include "platform/vehicle/car_controller.h"
 #include "scenes/level_plan.h"
 

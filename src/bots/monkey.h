@@ -18,8 +18,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/game_app.h"
-#include "app/runner.h"
-#include "app/trace_writer.h"
+#include "runner/runner.h"
+#include "runner/trace_writer.h"
 
 namespace app {
 

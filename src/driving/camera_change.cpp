@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "level/level_manager.h"
-#include "level/saved_keys.h"
+#include "game/saved_keys.h"
 #include "platform/engine/settings.h"
 #include "platform/vehicle/driving_camera.h"
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "level/saved_keys.h"
+#include "game/saved_keys.h"
 #include "platform/engine/settings.h"
 #include "platform/engine/time.h"
 

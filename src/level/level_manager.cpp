@@ -5,7 +5,7 @@
 
 #include "ads/analytics.h"
 #include "level/player_collision.h"
-#include "level/saved_keys.h"
+#include "game/saved_keys.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/guarded.h"
 #include "platform/engine/settings.h"

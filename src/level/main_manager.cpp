@@ -7,7 +7,7 @@
 #include "level/bus_state.h"
 #include "level/level_manager.h"
 #include "level/player_collision.h"
-#include "level/saved_keys.h"
+#include "game/saved_keys.h"
 #include "menu/main_menu_handler.h"
 #include "platform/engine/animator.h"
 #include "platform/engine/box_collider.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "ads/ad_controller.h"
-#include "level/saved_keys.h"
+#include "game/saved_keys.h"
 #include "platform/engine/application.h"
 #include "platform/engine/guarded.h"
 #include "platform/engine/scene_loader.h"

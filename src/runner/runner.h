@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/game_app.h"
-#include "app/script.h"
-#include "app/trace_writer.h"
+#include "runner/script.h"
+#include "runner/trace_writer.h"
 
 namespace app {
 

@@ -1,4 +1,4 @@
-#include "app/scene_query.h"
+#include "runner/scene_query.h"
 
 #include "platform/engine/text.h"
 

@@ -1,4 +1,4 @@
-#include "app/script_file.h"
+#include "runner/script_file.h"
 
 #include <algorithm>
 #include <cerrno>

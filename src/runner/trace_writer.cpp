@@ -1,4 +1,4 @@
-#include "app/trace_writer.h"
+#include "runner/trace_writer.h"
 
 #include <cmath>
 #include <string>

@@ -1,4 +1,4 @@
-#include "app/ad_view.h"
+#include "terminal/ad_view.h"
 
 #include <algorithm>
 #include <array>

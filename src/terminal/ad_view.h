@@ -1,5 +1,5 @@
 #pragma once
-#include "app/paint_context.h"
+#include "terminal/paint_context.h"
 #include "platform/ads_sdk/ad_network.h"
 
 namespace app {

@@ -1,4 +1,4 @@
-#include "app/canvas.h"
+#include "terminal/canvas.h"
 
 #include <algorithm>
 

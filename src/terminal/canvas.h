@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/style.h"
+#include "terminal/style.h"
 
 namespace app {
 

@@ -1,4 +1,4 @@
-#include "app/drive_input.h"
+#include "terminal/drive_input.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/key_map.h"
+#include "terminal/key_map.h"
 
 #include <algorithm>
 #include <array>

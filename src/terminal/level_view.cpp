@@ -1,14 +1,14 @@
-#include "app/level_view.h"
+#include "terminal/level_view.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
 
-#include "app/panel_painter.h"
-#include "app/scene_query.h"
+#include "terminal/panel_painter.h"
+#include "runner/scene_query.h"
 #include "level/level_manager.h"
-#include "level/saved_keys.h"
+#include "game/saved_keys.h"
 #include "platform/engine/animator.h"
 #include "platform/engine/image.h"
 #include "platform/engine/mesh_renderer.h"

@@ -2,8 +2,8 @@
 #include <optional>
 #include <string>
 
-#include "app/drive_input.h"
-#include "app/paint_context.h"
+#include "terminal/drive_input.h"
+#include "terminal/paint_context.h"
 #include "platform/engine/box_collider.h"
 #include "platform/engine/scene_object.h"
 #include "scenes/level_plan.h"

@@ -1,4 +1,4 @@
-#include "app/log_ring.h"
+#include "terminal/log_ring.h"
 
 namespace app {
 

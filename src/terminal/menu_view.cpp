@@ -1,4 +1,4 @@
-#include "app/menu_view.h"
+#include "terminal/menu_view.h"
 
 #include "menu/main_menu_handler.h"
 
@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdio>
 
-#include "app/panel_painter.h"
-#include "app/scene_query.h"
+#include "terminal/panel_painter.h"
+#include "runner/scene_query.h"
 
 namespace app {
 namespace {

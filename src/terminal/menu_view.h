@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "app/paint_context.h"
+#include "terminal/paint_context.h"
 
 namespace app {
 

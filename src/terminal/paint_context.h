@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "app/canvas.h"
-#include "app/hit_area.h"
-#include "app/key_map.h"
+#include "terminal/canvas.h"
+#include "terminal/hit_area.h"
+#include "terminal/key_map.h"
 #include "platform/engine/engine.h"
 
 namespace app {

@@ -1,9 +1,9 @@
-#include "app/panel_painter.h"
+#include "terminal/panel_painter.h"
 
 #include <algorithm>
 #include <string_view>
 
-#include "app/scene_query.h"
+#include "runner/scene_query.h"
 #include "platform/engine/text.h"
 
 namespace app {

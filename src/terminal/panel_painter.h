@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/paint_context.h"
+#include "terminal/paint_context.h"
 #include "platform/engine/button.h"
 #include "platform/engine/scene_object.h"
 

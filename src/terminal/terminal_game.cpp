@@ -1,4 +1,4 @@
-#include "app/terminal_game.h"
+#include "terminal/terminal_game.h"
 
 #include <algorithm>
 #include <atomic>
@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <thread>
 
-#include "app/ad_view.h"
-#include "app/scene_query.h"
-#include "app/terminal_screen.h"
+#include "terminal/ad_view.h"
+#include "runner/scene_query.h"
+#include "terminal/terminal_screen.h"
 #include "level/level_manager.h"
-#include "level/saved_keys.h"
+#include "game/saved_keys.h"
 #include "platform/vehicle/car_controller.h"
 #include "platform/vehicle/mobile_control_type.h"
 

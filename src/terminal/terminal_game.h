@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "app/canvas.h"
-#include "app/drive_input.h"
+#include "terminal/canvas.h"
+#include "terminal/drive_input.h"
 #include "app/game_app.h"
-#include "app/key_map.h"
-#include "app/level_view.h"
-#include "app/log_ring.h"
-#include "app/menu_view.h"
-#include "app/paint_context.h"
+#include "terminal/key_map.h"
+#include "terminal/level_view.h"
+#include "terminal/log_ring.h"
+#include "terminal/menu_view.h"
+#include "terminal/paint_context.h"
 #include "platform/engine/debug.h"
 
 namespace app {

@@ -1,10 +1,10 @@
-#include "app/terminal_screen.h"
+#include "terminal/terminal_screen.h"
 
 #include <curses.h>
 
 #include <array>
 
-#include "app/key_map.h"
+#include "terminal/key_map.h"
 
 namespace app {
 namespace {

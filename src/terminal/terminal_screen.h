@@ -2,8 +2,8 @@
 #include <optional>
 #include <utility>
 
-#include "app/canvas.h"
-#include "app/terminal_error.h"
+#include "terminal/canvas.h"
+#include "terminal/terminal_error.h"
 
 struct screen;  // ncurses' own, kept out of this header
 

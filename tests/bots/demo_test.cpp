@@ -1,4 +1,4 @@
-#include "app/demo.h"
+#include "bots/demo.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

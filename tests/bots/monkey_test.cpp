@@ -1,4 +1,4 @@
-#include "app/monkey.h"
+#include "bots/monkey.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <glm/glm.hpp>
 
 #include "level/level_scene_fixture.h"
-#include "level/saved_keys.h"
+#include "game/saved_keys.h"
 #include "platform/engine/sound.h"
 #include "platform/engine/text.h"
 #include "platform/engine/time.h"

@@ -11,7 +11,7 @@
 #include "level/level_manager.h"
 #include "level/main_manager.h"
 #include "level/player_collision.h"
-#include "level/saved_keys.h"
+#include "game/saved_keys.h"
 #include "menu/main_menu_handler.h"
 #include "platform/engine/box_collider.h"
 #include "platform/engine/debug.h"

@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/game_app.h"
-#include "app/runner.h"
-#include "app/script.h"
+#include "runner/runner.h"
+#include "runner/script.h"
 #include "platform/engine/memory_store.h"
 
 namespace testing_support {

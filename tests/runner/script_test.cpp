@@ -1,4 +1,4 @@
-#include "app/script.h"
+#include "runner/script.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/script_file.h"
+#include "runner/script_file.h"
 
 namespace app {
 namespace {

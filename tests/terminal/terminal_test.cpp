@@ -11,12 +11,12 @@
 #include <thread>
 #include <vector>
 
-#include "app/canvas.h"
-#include "app/drive_input.h"
+#include "terminal/canvas.h"
+#include "terminal/drive_input.h"
 #include "app/game_app.h"
-#include "app/key_map.h"
-#include "app/scene_query.h"
-#include "app/terminal_game.h"
+#include "terminal/key_map.h"
+#include "runner/scene_query.h"
+#include "terminal/terminal_game.h"
 #include "level/level_manager.h"
 #include "platform/engine/button.h"
 #include "platform/engine/engine.h"
