@@ -131,7 +131,7 @@ public:
     /// The level scene of level n is live and has run its set-up.
     [[nodiscard]] bool inLevel(int n) {
         auto* m = game::MainManager::instance.getOrNull();
-        return m && m->started && m->levelNumber == n;
+        return m && m->hasStarted() && m->levelNumber == n;
     }
     [[nodiscard]] bool completeMenuOpen() {
         auto* m = game::MainManager::instance.getOrNull();
@@ -211,7 +211,7 @@ void collectAll(const engine::SceneObject& o, size_t& count) {
 void collectUpdating(const engine::SceneObject& o, std::vector<engine::Component*>& out) {
     if (!o.activeInHierarchy()) return;
     for (const auto& c : o.components())
-        if (c->started) out.push_back(c.get());
+        if (c->hasStarted()) out.push_back(c.get());
     for (const auto& child : o.children()) collectUpdating(*child, out);
 }
 

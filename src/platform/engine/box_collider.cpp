@@ -7,8 +7,6 @@
 
 namespace engine {
 namespace {
-uint64_t nextColliderId = 1;
-
 struct Box {
     glm::vec3 c;
     std::array<glm::vec3, 3> axis;
@@ -32,8 +30,6 @@ bool separated(const Box& a, const Box& b, glm::vec3 axis) {
     return std::abs(glm::dot(b.c - a.c, axis)) > radius(a, axis) + radius(b, axis);
 }
 }  // namespace
-
-BoxCollider::BoxCollider() : id_(nextColliderId++) {}
 
 Ref<Rigidbody> BoxCollider::attachedRigidbody() const {
     for (Ref<SceneObject> o = gameObject(); o; o = o->parent())

@@ -1,6 +1,4 @@
 #pragma once
-#include <cstdint>
-
 #include <glm/glm.hpp>
 
 #include "platform/engine/component.h"
@@ -12,7 +10,6 @@ class Rigidbody;
 /// An oriented box in its object's space. Trigger boxes report contacts instead of blocking.
 class BoxCollider : public Component {
 public:
-    BoxCollider();
     bool enabled = true;
     bool isTrigger = false;
     glm::vec3 center{0.0f};
@@ -24,11 +21,6 @@ public:
     [[nodiscard]] bool participates() const;
     /// Whether two boxes overlap in world space (separating-axis test on the oriented boxes).
     [[nodiscard]] bool overlaps(const BoxCollider& other) const;
-    /// A number unique in this run, for pairing.
-    [[nodiscard]] uint64_t id() const { return id_; }
-
-private:
-    uint64_t id_;
 };
 
 }  // namespace engine

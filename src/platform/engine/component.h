@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/engine/ref.h"
+#include "platform/engine/run_id.h"
 #include "platform/engine/scene_object.h"
 #include "platform/engine/sequence.h"
 
@@ -53,19 +54,29 @@ public:
 
     /// The object without taking a handle (engine loops that run every frame).
     [[nodiscard]] SceneObject* objectOrNull() const { return object_.getOrNull(); }
+    /// A number unique in this run, kept by every Ref to the component.
+    [[nodiscard]] uint64_t id() const { return id_; }
+    /// Whether start() has run (tools and benchmarks wait for it).
+    [[nodiscard]] bool hasStarted() const { return started; }
 
-    // Engine-internal lifecycle state.
+private:
+    // The lifecycle state is the engine's: only the classes that drive the hooks change it.
+    friend class Engine;
+    friend class Physics;
+    friend class SceneObject;
+    friend class TestAccess;  // the engine tests' corruption helper; nothing in src/ defines it
+
+    void scheduleCall(void (Component::*op)(), float seconds, std::string_view name);
     void setObject(const std::shared_ptr<SceneObject>& object) { object_ = object; }
+
+    Ref<SceneObject> object_;
+    uint64_t id_ = newRunId();
     bool awoken = false;
     bool started = false;
     // Whether onEnable was the last of onEnable/onDisable it heard, so neither is told twice in a row.
     bool enabledNotified = false;
     // Whether the class has an update() of its own; only those go on the engine's per-frame list.
     bool overridesUpdate = true;
-
-private:
-    void scheduleCall(void (Component::*op)(), float seconds, std::string_view name);
-    Ref<SceneObject> object_;
 };
 
 }  // namespace engine

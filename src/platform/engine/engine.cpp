@@ -1,8 +1,10 @@
 #include "platform/engine/engine.h"
 
+#include <cmath>
 #include <stdexcept>
 
 #include "platform/engine/component.h"
+#include "platform/engine/engine_assert.h"
 
 namespace engine {
 namespace {
@@ -35,6 +37,7 @@ Engine& Engine::current() {
 bool Engine::exists() { return currentEngine != nullptr; }
 
 void Engine::setTimeScale(float scale) {
+    BUSGAME_ASSERT(std::isfinite(scale) && scale >= 0.0f, "the time scale is a finite number, not negative");
     timeScale_ = scale;
     if (trace_.active()) trace_.emit("timescale", {{"value", scale}});
 }
@@ -53,6 +56,8 @@ void Engine::dropDeadComponents() {
     updateList_.clear();
     components_.clear();
     physics_.rebuild(components_);
+    // Their delayed calls and sequences go now rather than when they would have fallen due.
+    scheduler_.prune();
     structureDirty_ = true;
 }
 
@@ -106,6 +111,7 @@ void Engine::destroyMarked() {
 }
 
 void Engine::tick(double realSeconds) {
+    BUSGAME_ASSERT(std::isfinite(realSeconds) && realSeconds >= 0.0, "a frame lasts a finite, non-negative time");
     ++frame_;
     // 1. clocks
     unscaledDeltaTime_ = static_cast<float>(realSeconds);
@@ -129,6 +135,9 @@ void Engine::tick(double realSeconds) {
     for (size_t i = 0; i < pumps_.size(); ++i) pumps_[i]();
     // 9. destruction
     destroyMarked();
+#ifdef BUSGAME_VALIDATE
+    abortOnBrokenStructure();
+#endif
 }
 
 }  // namespace engine

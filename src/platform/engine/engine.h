@@ -42,6 +42,7 @@ public:
     ///  7. delayed calls and timed sequences that are due;
     ///  8. queued SDK callbacks, delivered on the main thread;
     ///  9. objects marked for destruction go.
+    /// Validation builds (BUSGAME_VALIDATE) then check the engine's own structure and abort when it is broken.
     void tick(double realSeconds);
 
     // Clocks.
@@ -77,23 +78,33 @@ public:
     /// Adds a step-8 pump (an SDK delivering its queued callbacks on the main thread).
     void addServicePump(std::function<void()> pump) { pumps_.push_back(std::move(pump)); }
 
+    /// The engine's own structure, checked: each line names a broken invariant (none when all hold).
+    /// Validation builds (BUSGAME_VALIDATE) run it at the end of every frame and abort on a finding.
+    [[nodiscard]] std::vector<std::string> validate() const;
+
+private:
+    // What the world tells the engine when its structure changes.
+    friend class Scene;
+    friend class SceneManager;
+    friend class SceneObject;
+    friend class TestAccess;  // the engine tests' corruption helper; nothing in src/ defines it
+
     /// Tells the engine the set of components changed, so the update list is rebuilt.
     void markStructureDirty() { structureDirty_ = true; }
     /// Lets go of the components of objects that left the world (scene switch, destruction) at once.
     void dropDeadComponents();
     /// Some live object was switched on or off (physics re-reads which boxes are in play).
     void bumpActivity() { ++activity_; }
-    [[nodiscard]] uint64_t activity() const { return activity_; }
     /// A component was created or its object switched on: the next start pass has work.
     void markStartsPending() { startsPending_ = true; }
     /// An object was marked for destruction; it goes at frame step 9.
     void markDestroyPending() { destroyPending_ = true; }
 
-private:
     void startPending();
     void updateAll();
     void rebuildUpdateList();
     void destroyMarked();
+    void abortOnBrokenStructure() const;
 
     std::unique_ptr<SettingsStore> store_;
     Dispatcher dispatcher_;

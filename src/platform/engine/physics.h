@@ -18,16 +18,20 @@ class SceneObject;
 /// step (a pair of overlapping boxes, one a trigger, one on a rigid body) and tells both sides.
 class Physics {
 public:
-    /// Frame step 5; `activity` changes whenever an object was switched on or off since the last step.
-    void step(float dt, uint64_t activity, Dispatcher& dispatcher);
-    /// Rebuilds the body and collider lists from the world's components (after a structure change).
-    void rebuild(const std::vector<std::shared_ptr<Component>>& components);
     /// Makes a contact between the two colliders begin at the next step, wherever they are.
     void injectContact(Ref<BoxCollider> self, Ref<BoxCollider> other);
 
     [[nodiscard]] size_t colliderCount() const { return colliders_.size(); }
 
 private:
+    friend class Engine;      // it steps the physics and hands it the world's components
+    friend class TestAccess;  // the engine tests' corruption helper; nothing in src/ defines it
+
+    /// Frame step 5; `activity` changes whenever an object was switched on or off since the last step.
+    void step(float dt, uint64_t activity, Dispatcher& dispatcher);
+    /// Rebuilds the body and collider lists from the world's components (after a structure change).
+    void rebuild(const std::vector<std::shared_ptr<Component>>& components);
+
     struct Entry {
         BoxCollider* collider;
         Rigidbody* body;        // the body it belongs to, or null

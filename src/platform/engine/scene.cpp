@@ -14,6 +14,4 @@ Ref<SceneObject> Scene::root(std::string name) {
     return object;
 }
 
-void Scene::adopt(std::shared_ptr<SceneObject> object) { roots_.push_back(std::move(object)); }
-
 }  // namespace engine

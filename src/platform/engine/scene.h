@@ -16,14 +16,15 @@ public:
     [[nodiscard]] const std::string& name() const { return name_; }
     /// Makes a new root object at the end of the scene.
     Ref<SceneObject> root(std::string name);
-    /// Adopts an existing root object (persistent objects carried over a load).
-    void adopt(std::shared_ptr<SceneObject> object);
     [[nodiscard]] const std::vector<std::shared_ptr<SceneObject>>& roots() const { return roots_; }
-    std::vector<std::shared_ptr<SceneObject>>& mutableRoots() { return roots_; }
-    void setLive(bool live) { live_ = live; }
+    /// Whether the scene is the loaded one (its new objects join the world at once).
     [[nodiscard]] bool live() const { return live_; }
 
 private:
+    friend class SceneManager;  // it makes the scene live and moves persistent roots out
+    std::vector<std::shared_ptr<SceneObject>>& mutableRoots() { return roots_; }
+    void setLive(bool live) { live_ = live; }
+
     std::string name_;
     std::vector<std::shared_ptr<SceneObject>> roots_;
     bool live_ = false;

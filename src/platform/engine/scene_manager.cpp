@@ -2,6 +2,7 @@
 
 #include "platform/engine/debug.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/engine_assert.h"
 
 namespace engine {
 namespace {
@@ -21,7 +22,10 @@ Ref<SceneObject> depthFirst(const SceneObject& o, Pred& pred) {
 SceneManager::SceneManager(Engine& engine) : engine_(engine), active_(std::make_unique<Scene>("")) {}
 
 void SceneManager::registerScene(const std::string& name, Builder builder) { builders_[name] = std::move(builder); }
-void SceneManager::registerAlias(const std::string& alias, const std::string& name) { aliases_[alias] = name; }
+void SceneManager::registerAlias(const std::string& alias, const std::string& name) {
+    BUSGAME_ASSERT(builders_.contains(name), "an alias names a registered layout");
+    aliases_[alias] = name;
+}
 
 bool SceneManager::knows(const std::string& name) const {
     return builders_.contains(name) || aliases_.contains(name);

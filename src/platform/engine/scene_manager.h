@@ -20,6 +20,7 @@ public:
 
     /// Registers a layout under a name (and further names that reach the same layout).
     void registerScene(const std::string& name, Builder builder);
+    /// The layout must be registered first.
     void registerAlias(const std::string& alias, const std::string& name);
     [[nodiscard]] bool knows(const std::string& name) const;
 
@@ -50,14 +51,15 @@ public:
     /// The first object active in the hierarchy with that tag.
     [[nodiscard]] Ref<SceneObject> findActiveWithTag(const std::string& tag) const;
 
+    explicit SceneManager(Engine& engine);
+
+private:
+    friend class Engine;
     /// Moves objects newly marked dontDestroyOnLoad out of the scene's roots; drops destroyed roots.
     void collectRoots();
     /// Drops root objects marked for destruction (frame step 9).
     void dropDestroyedRoots();
 
-    explicit SceneManager(Engine& engine);
-
-private:
     template <class Pred>
     Ref<SceneObject> findFirst(Pred pred) const;
     void replaceWith(const std::string& name);

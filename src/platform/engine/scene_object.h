@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -7,7 +8,9 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "platform/engine/engine_assert.h"
 #include "platform/engine/ref.h"
+#include "platform/engine/run_id.h"
 
 namespace engine {
 
@@ -23,6 +26,8 @@ public:
     SceneObject& operator=(const SceneObject&) = delete;
 
     [[nodiscard]] const std::string& name() const { return name_; }
+    /// A number unique in this run, kept by every Ref to the object.
+    [[nodiscard]] uint64_t id() const { return id_; }
     [[nodiscard]] const std::string& tag() const { return tag_; }
     void setTag(std::string tag) { tag_ = std::move(tag); }
 
@@ -82,7 +87,10 @@ public:
     [[nodiscard]] glm::vec3 forward() const;
 
     /// Marks the object to survive scene loads (only a root object can).
-    void setDontDestroyOnLoad() { dontDestroyOnLoad_ = true; }
+    void setDontDestroyOnLoad() {
+        BUSGAME_ASSERT(parent_ == nullptr, "only a root object can survive scene loads");
+        dontDestroyOnLoad_ = true;
+    }
     [[nodiscard]] bool dontDestroyOnLoad() const { return dontDestroyOnLoad_; }
     /// Marks the object for destruction at the end of the frame; it is gone after that.
     void destroy();
@@ -91,24 +99,27 @@ public:
     /// Whether the object belongs to the live world (its components may be created).
     [[nodiscard]] bool live() const { return live_; }
 
-    // Engine-internal.
-    void attach(std::shared_ptr<Component> c);
-    void setLive(bool live);
-    void detachChildMarked();
+    /// Euler angles in degrees (z, x, y order) to a rotation, and back (each angle in [0, 360)).
     static glm::quat eulerToQuat(glm::vec3 degrees);
     static glm::vec3 quatToEuler(glm::quat q);
 
 private:
+    // Bringing objects into the world and taking them out is the engine's business.
+    friend class Engine;
+    friend class Scene;
+    friend class SceneManager;
+    friend class TestAccess;  // the engine tests' corruption helper; nothing in src/ defines it
+
+    void attach(std::shared_ptr<Component> c);
+    void setLive(bool live);
+    void detachChildMarked();
     void refreshActive(bool parentActive);
     void notifyDisable();
-
-public:
-    /// Engine-internal: creates and enables the components of this active subtree, parent first.
+    /// Creates and enables the components of this active subtree, parent first.
     void wake();
 
-private:
-
     std::string name_;
+    uint64_t id_ = newRunId();
     std::string tag_ = "Untagged";
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;

@@ -93,6 +93,7 @@ void Scheduler::runDue(double gameTime, double realTime, uint64_t frame, Dispatc
 }
 
 void Scheduler::prune() {
+    if (inPass_) return;  // a pass drops what is gone as it meets it; erasing under it would skip entries
     std::erase_if(calls_, [](const Call& c) { return c.owner.expired(); });
     std::make_heap(calls_.begin(), calls_.end(), Later{});
     std::erase_if(sequences_, [](Running& r) {

@@ -17,6 +17,17 @@ class Dispatcher;
 /// a pass runs in that pass.
 class Scheduler {
 public:
+    [[nodiscard]] size_t pendingCalls() const { return calls_.size(); }
+    [[nodiscard]] size_t runningSequences() const { return sequences_.size(); }
+
+    ~Scheduler();
+
+private:
+    // Components schedule through invoke() and startSequence(); the engine runs and prunes.
+    friend class Component;
+    friend class Engine;
+    friend class TestAccess;  // the engine tests' corruption helper; nothing in src/ defines it
+
     /// Schedules op on the component, due at game time `due`, made in frame `frame`.
     void schedule(const std::shared_ptr<Component>& owner, void (Component::*op)(), double due, uint64_t frame,
                   std::string_view name);
@@ -26,16 +37,9 @@ public:
     void runDue(double gameTime, double realTime, uint64_t frame, Dispatcher& dispatcher);
     /// Drops calls and sequences whose component is gone.
     void prune();
-
-    [[nodiscard]] size_t pendingCalls() const { return calls_.size(); }
-    [[nodiscard]] size_t runningSequences() const { return sequences_.size(); }
-
-    ~Scheduler();
-
     /// Resumes a sequence once through the dispatcher; returns false when it has ended.
     static bool resume(Component& owner, Sequence::Handle h, std::string_view name, Dispatcher& dispatcher);
 
-private:
     struct Call {
         double due;
         uint64_t order;

@@ -1,0 +1,164 @@
+// The engine's structural invariants, checked from outside the frame loop's hot paths. Everything here
+// reads; nothing repairs. A finding is an engine bug, never a failing step of the game.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/engine/box_collider.h"
+#include "platform/engine/component.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/rigidbody.h"
+
+namespace engine {
+namespace {
+
+std::string describe(const SceneObject& o) { return "'" + o.name() + "' (#" + std::to_string(o.id()) + ")"; }
+
+std::string describe(const Component& c) {
+    const SceneObject* o = c.objectOrNull();
+    return c.typeName() + " (#" + std::to_string(c.id()) + ") on " + (o ? describe(*o) : std::string("no object"));
+}
+
+// Whether the object is in the live world now: live, nothing up to its root marked for destruction, and
+// that root one of the manager's roots.
+template <class ForEachRoot>
+bool inWorld(const SceneObject& object, ForEachRoot&& forEachRoot) {
+    if (!object.live()) return false;
+    const SceneObject* o = &object;
+    for (;;) {
+        if (o->markedForDestruction()) return false;
+        Ref<SceneObject> up = o->parent();
+        if (!up) break;
+        o = up.getOrNull();
+    }
+    bool found = false;
+    forEachRoot([&](const SceneObject& root) { found = found || &root == o; });
+    return found;
+}
+
+}  // namespace
+
+// The checks need the private state of the engine's parts; Engine is their friend, this is its member.
+std::vector<std::string> Engine::validate() const {
+    std::vector<std::string> problems;
+    auto report = [&](std::string line) { problems.push_back(std::move(line)); };
+
+    // The tree: parent links, cached active-in-hierarchy flags, live flags, components pointing back at
+    // their object. The components met on the way, in scene order, are what the component list must hold.
+    std::vector<const Component*> world;
+    auto walk = [&](auto& self, const SceneObject& o, const SceneObject* parent) -> void {
+        if (o.parent_ != parent)
+            report(describe(o) + " links to " + (o.parent_ ? describe(*o.parent_) : "no parent") + " but sits under " +
+                   (parent ? describe(*parent) : "the scene's roots"));
+        bool expected = o.activeSelf_ && (parent ? parent->activeInHierarchy_ : true);
+        if (o.activeInHierarchy_ != expected)
+            report(describe(o) + " caches activeInHierarchy " + (o.activeInHierarchy_ ? "true" : "false") +
+                   " but its own flag and its parents' give " + (expected ? "true" : "false"));
+        if (!o.live_) report(describe(o) + " is in the world but not live");
+        if (o.destroyed_) report(describe(o) + " is marked for destruction after the destruction step");
+        for (const auto& c : o.components_) {
+            if (c->objectOrNull() != &o) report(describe(*c) + " sits on " + describe(o));
+            if (c->started && !c->awoken) report(describe(*c) + " started without being created");
+            if (c->enabledNotified && !c->awoken) report(describe(*c) + " was enabled without being created");
+            world.push_back(c.get());
+        }
+        for (const auto& child : o.children_) self(self, *child, &o);
+    };
+    scenes_.forEachRoot([&](const SceneObject& root) { walk(walk, root, nullptr); });
+
+    // The component list is the world's components in scene order, unless a change is waiting for the rebuild.
+    if (!structureDirty_) {
+        bool same = components_.size() == world.size();
+        for (size_t i = 0; same && i < world.size(); ++i) same = components_[i].get() == world[i];
+        if (!same)
+            report("the component list (" + std::to_string(components_.size()) +
+                   ") is not the world's components in scene order (" + std::to_string(world.size()) +
+                   ") and no rebuild is due");
+    }
+
+    // The update list is the component list's entries with an update() of their own, in the same order.
+    // The list holds raw pointers: an entry outside the component list may point at freed memory.
+    {
+        size_t u = 0;
+        for (size_t i = 0; i < components_.size() && u <= updateList_.size(); ++i) {
+            if (!components_[i]->overridesUpdate) continue;
+            if (u == updateList_.size() || updateList_[u] != components_[i].get()) {
+                u = updateList_.size() + 1;
+                break;
+            }
+            ++u;
+        }
+        if (u != updateList_.size()) {
+            std::vector<const Component*> listed;
+            for (const auto& c : components_) listed.push_back(c.get());
+            size_t outside = 0;
+            for (const Component* c : updateList_)
+                if (std::find(listed.begin(), listed.end(), c) == listed.end()) ++outside;
+            report("the update list (" + std::to_string(updateList_.size()) +
+                   " entries) is not the updating components of the component list in order; " +
+                   std::to_string(outside) + " of its entries are not in the component list");
+        }
+    }
+
+    // Delayed calls and sequences belong to components of the live world: those of a destroyed owner go
+    // with it, not when they would fall due.
+    auto checkOwner = [&](const std::weak_ptr<Component>& owner, std::string_view what, std::string_view name) {
+        auto c = owner.lock();
+        const SceneObject* o = c ? c->objectOrNull() : nullptr;
+        if (!c)
+            report(std::string(what) + " '" + std::string(name) + "' is left for a destroyed component");
+        else if (!o || !inWorld(*o, [&](auto&& f) { scenes_.forEachRoot(f); }))
+            report(std::string(what) + " '" + std::string(name) + "' is left for " + describe(*c) +
+                   ", which has left the world");
+    };
+    for (const auto& call : scheduler_.calls_) checkOwner(call.owner, "a delayed call", call.name);
+    for (const auto& r : scheduler_.sequences_) checkOwner(r.owner, "a sequence", r.name);
+    if (!scheduler_.deferred_.empty() || !scheduler_.adopted_.empty())
+        report("the scheduler holds calls or sequences set aside by a pass that has ended");
+
+    // The physics' lists are the component list's bodies and colliders, and its active set (when it has
+    // read the current activity) the colliders whose object is active in the hierarchy.
+    {
+        std::vector<const BoxCollider*> colliders;
+        std::vector<const Rigidbody*> bodies;
+        for (const auto& c : components_) {
+            if (auto* bc = dynamic_cast<const BoxCollider*>(c.get())) colliders.push_back(bc);
+            if (auto* rb = dynamic_cast<const Rigidbody*>(c.get())) bodies.push_back(rb);
+        }
+        bool same = colliders.size() == physics_.colliders_.size() && bodies.size() == physics_.bodies_.size();
+        for (size_t i = 0; same && i < colliders.size(); ++i) same = physics_.colliders_[i].collider == colliders[i];
+        for (size_t i = 0; same && i < bodies.size(); ++i) same = physics_.bodies_[i] == bodies[i];
+        if (!same) {
+            report("the physics' bodies and colliders (" + std::to_string(physics_.bodies_.size()) + ", " +
+                   std::to_string(physics_.colliders_.size()) + ") are not the component list's (" +
+                   std::to_string(bodies.size()) + ", " + std::to_string(colliders.size()) + ")");
+        } else if (physics_.activitySeen_ == activity_) {
+            size_t a = 0;
+            for (size_t i = 0; i < colliders.size(); ++i) {
+                const SceneObject* o = colliders[i]->objectOrNull();
+                bool active = o && o->activeInHierarchy();
+                bool listed = a < physics_.active_.size() && physics_.active_[a] == i;
+                if (listed) ++a;
+                if (active != listed)
+                    report(describe(*colliders[i]) + (active ? " is active but missing from" : " is inactive but in") +
+                           " the physics' active set");
+            }
+            if (a != physics_.active_.size()) report("the physics' active set holds entries out of order or out of range");
+        }
+    }
+    return problems;
+}
+
+void Engine::abortOnBrokenStructure() const {
+    auto problems = validate();
+    if (problems.empty()) return;
+    for (const auto& p : problems)
+        std::fprintf(stderr, "busgame: engine validation, frame %llu: %s\n", static_cast<unsigned long long>(frame_),
+                     p.c_str());
+    std::fflush(stderr);
+    std::abort();
+}
+
+}  // namespace engine
