@@ -162,10 +162,11 @@ void TerminalGame::handleClick(int x, int y) {
 
 void TerminalGame::applyDriving() {
     auto* manager = game::LevelManager::instance.getOrNull();
-    if (manager != levelInPlay_) {
+    const uint64_t inPlay = manager ? manager->id() : 0;
+    if (inPlay != levelInPlay_) {
         // A new level (or none): nothing carries over from the last one.
         drive_.reset();
-        levelInPlay_ = manager;
+        levelInPlay_ = inPlay;
     }
     auto* car = busController();
     if (!car) return;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
@@ -93,7 +94,9 @@ private:
     double digitsAt_ = 0.0;
     double now_ = 0.0;
     long frame_ = 0;
-    const void* levelInPlay_ = nullptr;  // the level manager the driving input belongs to
+    // The id of the level manager the driving input belongs to (0: none). An id, not an address: a reloaded
+    // level's manager can sit where the last one was freed.
+    uint64_t levelInPlay_ = 0;
 };
 
 }  // namespace app

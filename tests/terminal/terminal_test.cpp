@@ -331,6 +331,27 @@ TEST_F(TerminalGameTest, ArrowsDriveTheBusAndTheCameraKeyChangesTheView) {
     EXPECT_TRUE(shows("[Enter] Resume"));
 }
 
+TEST_F(TerminalGameTest, ARestartedLevelStartsWithThePhoneLevel) {
+    toLevel1();
+    vehicle::setMobileControlType(vehicle::MobileControlType::Gyro);
+    for (int i = 0; i < 3; ++i) {
+        game_.handleKey(keys::kRight);
+        run(0.1);
+    }
+    ASSERT_GT(game_.drive().tiltAngle(), 0.0f);
+    key('p', "Paused");
+    const uint64_t before = game::LevelManager::instance.id();
+    game_.handleKey('r');
+    // The reloaded level's manager may sit where the last one was freed: it is still a new level.
+    for (int i = 0; i < 120 && !(game::LevelManager::instance && game::LevelManager::instance.id() != before); ++i)
+        run(0.1);
+    ASSERT_TRUE(game::LevelManager::instance) << screen();
+    ASSERT_NE(game::LevelManager::instance.id(), before);
+    run(0.1);
+    EXPECT_FLOAT_EQ(game_.drive().tiltAngle(), 0.0f);
+    vehicle::setMobileControlType(vehicle::MobileControlType::TouchButtons);  // global: the next test starts clean
+}
+
 // ---- the real binary in a real terminal ---------------------------------------------------------------
 
 bool haveTmux() {
