@@ -158,6 +158,21 @@ TEST_F(EngineValidateTest, HandlesCompareByIdentityAfterTheTargetIsGone) {
     EXPECT_FALSE(fresh == bus) << "a new object is not the old one, wherever it sits";
 }
 
+#ifdef BUSGAME_VALIDATE
+using EngineValidateDeathTest = EngineValidateTest;
+
+TEST_F(EngineValidateDeathTest, AFrameThatLeavesTheStructureBrokenStopsWithTheFinding) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    SceneObject* sign = find("sign").get();
+    EXPECT_DEATH(
+        {
+            TestAccess::activeInHierarchy(*sign) = true;
+            engine.tick(kStep);
+        },
+        "engine validation, frame 2: 'sign' .* caches activeInHierarchy true");
+}
+#endif
+
 #ifdef BUSGAME_ASSERTS
 using EngineAssertDeathTest = EngineValidateTest;
 

@@ -46,8 +46,10 @@ std::vector<std::string> Engine::validate() const {
     auto report = [&](std::string line) { problems.push_back(std::move(line)); };
 
     // The tree: parent links, cached active-in-hierarchy flags, live flags, components pointing back at
-    // their object. The components met on the way, in scene order, are what the component list must hold.
-    std::vector<const Component*> world;
+    // their object. The components met on the way, in scene order, are what the component list must hold:
+    // `met` counts them, `listed` stays true while each was the component list's next entry.
+    size_t met = 0;
+    bool listed = true;
     auto walk = [&](auto& self, const SceneObject& o, const SceneObject* parent) -> void {
         if (o.parent_ != parent)
             report(describe(o) + " links to " + (o.parent_ ? describe(*o.parent_) : "no parent") + " but sits under " +
@@ -62,21 +64,17 @@ std::vector<std::string> Engine::validate() const {
             if (c->objectOrNull() != &o) report(describe(*c) + " sits on " + describe(o));
             if (c->started && !c->awoken) report(describe(*c) + " started without being created");
             if (c->enabledNotified && !c->awoken) report(describe(*c) + " was enabled without being created");
-            world.push_back(c.get());
+            listed = listed && met < components_.size() && components_[met].get() == c.get();
+            ++met;
         }
         for (const auto& child : o.children_) self(self, *child, &o);
     };
     scenes_.forEachRoot([&](const SceneObject& root) { walk(walk, root, nullptr); });
 
     // The component list is the world's components in scene order, unless a change is waiting for the rebuild.
-    if (!structureDirty_) {
-        bool same = components_.size() == world.size();
-        for (size_t i = 0; same && i < world.size(); ++i) same = components_[i].get() == world[i];
-        if (!same)
-            report("the component list (" + std::to_string(components_.size()) +
-                   ") is not the world's components in scene order (" + std::to_string(world.size()) +
-                   ") and no rebuild is due");
-    }
+    if (!structureDirty_ && !(listed && met == components_.size()))
+        report("the component list (" + std::to_string(components_.size()) +
+               ") is not the world's components in scene order (" + std::to_string(met) + ") and no rebuild is due");
 
     // The update list is the component list's entries with an update() of their own, in the same order.
     // The list holds raw pointers: an entry outside the component list may point at freed memory.
