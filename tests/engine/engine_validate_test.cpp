@@ -107,7 +107,8 @@ TEST_F(EngineValidateTest, EachBrokenInvariantIsReportedOnce) {
     const std::vector<size_t> active = TestAccess::physicsActive(engine);
     const Case cases[] = {
         {"update list", [&] { TestAccess::updateList(engine).push_back(stray.get()); },
-         [&] { TestAccess::updateList(engine).pop_back(); }, "1 of its entries are not in the component list"},
+         [&] { TestAccess::updateList(engine).pop_back(); },
+         "1 of its entries are not in the component list"},
         {"parent link", [&] { TestAccess::parent(*trigger) = find("clock").get(); },
          [&] { TestAccess::parent(*trigger) = find("bus").get(); }, "'trigger'"},
         {"active flag", [&] { TestAccess::activeInHierarchy(*sign) = true; },

@@ -42,7 +42,7 @@ public:
     ///  7. delayed calls and timed sequences that are due;
     ///  8. queued SDK callbacks, delivered on the main thread;
     ///  9. objects marked for destruction go.
-    /// Validation builds (BUSGAME_VALIDATE) then check the engine's own structure and abort when it is broken.
+    /// Validation builds (BUSGAME_VALIDATE) then check the engine's structure and abort when it is broken.
     void tick(double realSeconds);
 
     // Clocks.

@@ -5,7 +5,8 @@
 // still catch only MissingReference and std::out_of_range. Without it the condition is not evaluated.
 #ifdef BUSGAME_ASSERTS
 #define BUSGAME_ASSERT(condition, message) \
-    ((condition) ? static_cast<void>(0) : ::engine::preconditionFailed(#condition, message, __FILE__, __LINE__))
+    ((condition) ? static_cast<void>(0)    \
+                 : ::engine::preconditionFailed(#condition, message, __FILE__, __LINE__))
 #else
 #define BUSGAME_ASSERT(condition, message) static_cast<void>(sizeof((condition) ? 1 : 0))
 #endif

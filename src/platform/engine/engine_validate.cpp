@@ -14,11 +14,14 @@
 namespace engine {
 namespace {
 
-std::string describe(const SceneObject& o) { return "'" + o.name() + "' (#" + std::to_string(o.id()) + ")"; }
+std::string describe(const SceneObject& o) {
+    return "'" + o.name() + "' (#" + std::to_string(o.id()) + ")";
+}
 
 std::string describe(const Component& c) {
     const SceneObject* o = c.objectOrNull();
-    return c.typeName() + " (#" + std::to_string(c.id()) + ") on " + (o ? describe(*o) : std::string("no object"));
+    return c.typeName() + " (#" + std::to_string(c.id()) + ") on " +
+           (o ? describe(*o) : std::string("no object"));
 }
 
 // Whether the object is in the live world now: live, nothing up to its root marked for destruction, and
@@ -52,8 +55,8 @@ std::vector<std::string> Engine::validate() const {
     bool listed = true;
     auto walk = [&](auto& self, const SceneObject& o, const SceneObject* parent) -> void {
         if (o.parent_ != parent)
-            report(describe(o) + " links to " + (o.parent_ ? describe(*o.parent_) : "no parent") + " but sits under " +
-                   (parent ? describe(*parent) : "the scene's roots"));
+            report(describe(o) + " links to " + (o.parent_ ? describe(*o.parent_) : "no parent") +
+                   " but sits under " + (parent ? describe(*parent) : "the scene's roots"));
         bool expected = o.activeSelf_ && (parent ? parent->activeInHierarchy_ : true);
         if (o.activeInHierarchy_ != expected)
             report(describe(o) + " caches activeInHierarchy " + (o.activeInHierarchy_ ? "true" : "false") +
@@ -71,10 +74,12 @@ std::vector<std::string> Engine::validate() const {
     };
     scenes_.forEachRoot([&](const SceneObject& root) { walk(walk, root, nullptr); });
 
-    // The component list is the world's components in scene order, unless a change is waiting for the rebuild.
+    // The component list is the world's components in scene order, unless a change is waiting for the
+    // rebuild.
     if (!structureDirty_ && !(listed && met == components_.size()))
         report("the component list (" + std::to_string(components_.size()) +
-               ") is not the world's components in scene order (" + std::to_string(met) + ") and no rebuild is due");
+               ") is not the world's components in scene order (" + std::to_string(met) +
+               ") and no rebuild is due");
 
     // The update list is the component list's entries with an update() of their own, in the same order.
     // The list holds raw pointers: an entry outside the component list may point at freed memory.
@@ -102,7 +107,8 @@ std::vector<std::string> Engine::validate() const {
 
     // Delayed calls and sequences belong to components of the live world: those of a destroyed owner go
     // with it, not when they would fall due.
-    auto checkOwner = [&](const std::weak_ptr<Component>& owner, std::string_view what, std::string_view name) {
+    auto checkOwner = [&](const std::weak_ptr<Component>& owner, std::string_view what,
+                          std::string_view name) {
         auto c = owner.lock();
         const SceneObject* o = c ? c->objectOrNull() : nullptr;
         if (!c)
@@ -125,8 +131,10 @@ std::vector<std::string> Engine::validate() const {
             if (auto* bc = dynamic_cast<const BoxCollider*>(c.get())) colliders.push_back(bc);
             if (auto* rb = dynamic_cast<const Rigidbody*>(c.get())) bodies.push_back(rb);
         }
-        bool same = colliders.size() == physics_.colliders_.size() && bodies.size() == physics_.bodies_.size();
-        for (size_t i = 0; same && i < colliders.size(); ++i) same = physics_.colliders_[i].collider == colliders[i];
+        bool same =
+            colliders.size() == physics_.colliders_.size() && bodies.size() == physics_.bodies_.size();
+        for (size_t i = 0; same && i < colliders.size(); ++i)
+            same = physics_.colliders_[i].collider == colliders[i];
         for (size_t i = 0; same && i < bodies.size(); ++i) same = physics_.bodies_[i] == bodies[i];
         if (!same) {
             report("the physics' bodies and colliders (" + std::to_string(physics_.bodies_.size()) + ", " +
@@ -140,10 +148,12 @@ std::vector<std::string> Engine::validate() const {
                 bool listed = a < physics_.active_.size() && physics_.active_[a] == i;
                 if (listed) ++a;
                 if (active != listed)
-                    report(describe(*colliders[i]) + (active ? " is active but missing from" : " is inactive but in") +
+                    report(describe(*colliders[i]) +
+                           (active ? " is active but missing from" : " is inactive but in") +
                            " the physics' active set");
             }
-            if (a != physics_.active_.size()) report("the physics' active set holds entries out of order or out of range");
+            if (a != physics_.active_.size())
+                report("the physics' active set holds entries out of order or out of range");
         }
     }
     return problems;
@@ -153,8 +163,8 @@ void Engine::abortOnBrokenStructure() const {
     auto problems = validate();
     if (problems.empty()) return;
     for (const auto& p : problems)
-        std::fprintf(stderr, "busgame: engine validation, frame %llu: %s\n", static_cast<unsigned long long>(frame_),
-                     p.c_str());
+        std::fprintf(stderr, "busgame: engine validation, frame %llu: %s\n",
+                     static_cast<unsigned long long>(frame_), p.c_str());
     std::fflush(stderr);
     std::abort();
 }
