@@ -30,8 +30,9 @@ template <class ForEachRoot>
 bool inWorld(const SceneObject& object, ForEachRoot&& forEachRoot) {
     if (!object.live()) return false;
     const SceneObject* o = &object;
-    for (;;) {
-        if (o->markedForDestruction()) return false;
+    // Bounded, so parent links broken into a cycle end in a finding of the tree walk rather than a hang.
+    for (int hops = 0;; ++hops) {
+        if (hops > 100000 || o->markedForDestruction()) return false;
         Ref<SceneObject> up = o->parent();
         if (!up) break;
         o = up.getOrNull();
@@ -94,11 +95,11 @@ std::vector<std::string> Engine::validate() const {
             ++u;
         }
         if (u != updateList_.size()) {
-            std::vector<const Component*> listed;
-            for (const auto& c : components_) listed.push_back(c.get());
+            std::vector<const Component*> all;
+            for (const auto& c : components_) all.push_back(c.get());
             size_t outside = 0;
             for (const Component* c : updateList_)
-                if (std::find(listed.begin(), listed.end(), c) == listed.end()) ++outside;
+                if (std::find(all.begin(), all.end(), c) == all.end()) ++outside;
             report("the update list (" + std::to_string(updateList_.size()) +
                    " entries) is not the updating components of the component list in order; " +
                    std::to_string(outside) + " of its entries are not in the component list");
@@ -145,9 +146,9 @@ std::vector<std::string> Engine::validate() const {
             for (size_t i = 0; i < colliders.size(); ++i) {
                 const SceneObject* o = colliders[i]->objectOrNull();
                 bool active = o && o->activeInHierarchy();
-                bool listed = a < physics_.active_.size() && physics_.active_[a] == i;
-                if (listed) ++a;
-                if (active != listed)
+                bool inSet = a < physics_.active_.size() && physics_.active_[a] == i;
+                if (inSet) ++a;
+                if (active != inSet)
                     report(describe(*colliders[i]) +
                            (active ? " is active but missing from" : " is inactive but in") +
                            " the physics' active set");
