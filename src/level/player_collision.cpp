@@ -32,6 +32,9 @@ void PlayerCollision::onTriggerEnter(engine::BoxCollider& other) {
     engine::guarded([&] {
         auto contacted = other.gameObject();
         const std::string tag = contacted->tag();
+        // One outcome per attempt: a bus shown again in the finish line (pause, resume) or an obstacle
+        // met after the finish must not pay or fail a second time.
+        if (outcomeDecided && (tag == "GameOver" || tag == "finishline")) return;
         if (startcollide && tag == "GameOver") {
             engine::Debug::log("GameOver");
             // On the third hit this already runs the fail sequence, before the hit sound starts.
@@ -43,6 +46,7 @@ void PlayerCollision::onTriggerEnter(engine::BoxCollider& other) {
         }
         if (tag == "finishline") {
             engine::Debug::log("Finsish");
+            outcomeDecided = true;
             bus::freeze();
             compsound->setActive(true);
             Controls->setActive(false);
@@ -92,6 +96,7 @@ void PlayerCollision::failMenu() {
         auto& level = *LevelManager::instance;
         level.hitSound->setActive(false);
         if (level.collisionCount != 3) return;
+        outcomeDecided = true;
         fadepanel->setActive(true);
         Controls->setActive(false);
         bus::freeze();

@@ -25,6 +25,9 @@ public:
     static engine::Ref<PlayerCollision> instance;
     /// Whether an obstacle contact counts; false for 5 s after a counted hit.
     static inline bool startcollide = true;
+    /// Set once this attempt is completed or failed: later finish and obstacle contacts are ignored
+    /// until the level is played again (every way of doing so loads a fresh scene).
+    bool outcomeDecided = false;
 
     /// Sets instance.
     void awake() override;

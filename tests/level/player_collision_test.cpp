@@ -143,5 +143,65 @@ TEST_F(Contacts, AnAnimationTriggerStartsItsAnimationWithoutStoppingTheBus) {
     EXPECT_TRUE(active("DriveCamera"));
 }
 
+// One attempt has one outcome: whatever happens after it is decided neither pays nor fails again.
+TEST_F(Contacts, AFinishLineMetAgainInTheSameAttemptPaysNothingMore) {
+    load(9);
+    startBus();
+    auto finish = tagged("finishline");
+    bus().setPosition(finish->position());  // the physics delivers the contact
+    tick();
+    contact(finish);  // a second contact in a row
+    run(1.0);
+    // Pause and resume under the fade show the bus in the finish line again: a new contact begins.
+    ASSERT_TRUE(press("OnPauseClick"));
+    ASSERT_TRUE(press("OnResumeClick"));
+    run(1.0);
+    ASSERT_TRUE(press("OnPauseClick"));
+    run(2.0);
+    ASSERT_TRUE(active("levelCompleteMenu"));  // the pause still lets the completion arrive
+    ASSERT_TRUE(press("OnResumeClick"));
+    run(5.0);
+    EXPECT_EQ(stored(game::keys::coin_collect), 300);
+    EXPECT_EQ(logged("Finsish"), 1);
+    EXPECT_EQ(std::count_if(writes.begin(), writes.end(),
+                            [](const auto& w) { return w.first == game::keys::coin_collect; }),
+              1);
+}
+
+TEST_F(Contacts, NoHitCountsAfterTheFinishLine) {
+    load(9);
+    startBus();
+    contact("finishline");
+    contact("GameOver");
+    run(4.0);
+    EXPECT_EQ(level().collisionCount, 0);
+    EXPECT_EQ(logged("GameOver"), 0);
+    EXPECT_TRUE(active("levelCompleteMenu"));
+}
+
+TEST_F(Contacts, AFinishLineAfterTheThirdHitDoesNotCompleteTheFailedAttempt) {
+    load(10);
+    startBus();
+    for (int hit = 0; hit < 3; ++hit) {
+        contact("GameOver");
+        run(5.1);
+    }
+    contact("finishline");
+    run(4.0);
+    EXPECT_TRUE(active("levelFailMenu"));
+    EXPECT_FALSE(active("levelCompleteMenu"));
+    EXPECT_EQ(stored(game::keys::coin_collect), 0);
+    EXPECT_EQ(logged("Finsish"), 0);
+
+    // Played again, the level can be completed.
+    ASSERT_TRUE(press("OnRestartClick"));
+    run(3.5);
+    startBus();
+    contact("finishline");
+    run(3.5);
+    EXPECT_TRUE(active("levelCompleteMenu"));
+    EXPECT_EQ(stored(game::keys::coin_collect), 300);
+}
+
 }  // namespace
 }  // namespace leveltest
