@@ -6,6 +6,7 @@
 #include "ads/analytics.h"
 #include "level/player_collision.h"
 #include "game/saved_keys.h"
+#include "game/stored_count.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/guarded.h"
 #include "platform/engine/settings.h"
@@ -21,6 +22,10 @@ constexpr std::array kDryNightLevels{22, 29, 30, 34};
 // Lists are indexed with at(): a level number or bus index outside its list ends the operation.
 size_t index(int32_t i) {
     return static_cast<size_t>(static_cast<int64_t>(i));
+}
+// Entry n - 1 of a per-level list; the step down saturates, so the lowest stored number finds nothing.
+size_t levelIndex(int32_t n) {
+    return index(saturatingAdd(n, -1));
 }
 }  // namespace
 
@@ -38,9 +43,9 @@ void LevelManager::awake() {
     engine::guarded([&] {
         instance = std::static_pointer_cast<LevelManager>(shared_from_this());
         levelNumber = engine::Settings::getInt(keys::levelNumber);
-        levels.at(index(levelNumber - 1))->setActive(true);
+        levels.at(levelIndex(levelNumber))->setActive(true);
         player = players.at(index(engine::Settings::getInt(keys::CurrentPlayer)));
-        auto& start = *startPos.at(index(levelNumber - 1));
+        auto& start = *startPos.at(levelIndex(levelNumber));
         player->setPosition(start.position());
         player->setEulerAngles(start.eulerAngles());
         // Activating the bus creates its components (its PlayerCollision sets its instance here).

@@ -1,5 +1,6 @@
 #include "level/main_manager.h"
 
+#include <algorithm>
 #include <string>
 
 #include "ads/ad_controller.h"
@@ -8,6 +9,7 @@
 #include "level/level_manager.h"
 #include "level/player_collision.h"
 #include "game/saved_keys.h"
+#include "game/stored_count.h"
 #include "menu/main_menu_handler.h"
 #include "platform/engine/animator.h"
 #include "platform/engine/box_collider.h"
@@ -144,7 +146,7 @@ void MainManager::CoompleteAnim() {
         stopPlayer();
         invoke(&MainManager::late_time, 0.1f, "late_time");
         engine::Settings::setInt(keys::coin_collect,
-                                 engine::Settings::getInt(keys::coin_collect) + kCompletionCoins);
+                                 saturatingAdd(engine::Settings::getInt(keys::coin_collect), kCompletionCoins));
         const int32_t n = engine::Settings::getInt(keys::levelNumber);
         if (n == kLastLevel) {
             NextBtn->setActive(false);
@@ -226,7 +228,9 @@ void MainManager::OnNextClick() {
     engine::guarded([&] {
         engine::Time::setTimeScale(1.0f);
         loadingPanel->setActive(true);
-        engine::Settings::setInt(keys::levelNumber, engine::Settings::getInt(keys::levelNumber) + 1);
+        // An edited save may hold any number: the next level is always one the level scene can build.
+        const int32_t next = saturatingAdd(engine::Settings::getInt(keys::levelNumber), 1);
+        engine::Settings::setInt(keys::levelNumber, std::clamp(next, 1, kLastLevel));
         OnRestartClick();
         startSequence(showAd(0.1f), "showAd");
     });

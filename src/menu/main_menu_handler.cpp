@@ -4,6 +4,7 @@
 
 #include "ads/ad_controller.h"
 #include "game/saved_keys.h"
+#include "game/stored_count.h"
 #include "platform/engine/application.h"
 #include "platform/engine/guarded.h"
 #include "platform/engine/scene_loader.h"
@@ -224,7 +225,7 @@ void MainMenuHandler::ShowReward() {
         // Two presses before the first grant has run would otherwise pay twice.
         if (engine::Settings::getInt(keys::Reward) == 1) return;
         show(CoinsSound);
-        engine::Settings::setInt(keys::coin_collect, engine::Settings::getInt(keys::coin_collect) + 150);
+        engine::Settings::setInt(keys::coin_collect, saturatingAdd(engine::Settings::getInt(keys::coin_collect), 150));
         coin_collect->text = std::to_string(engine::Settings::getInt(keys::coin_collect));
         CloseRewardPanel();
         engine::Settings::setInt(keys::Reward, 1);

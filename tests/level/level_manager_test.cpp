@@ -108,7 +108,7 @@ TEST_P(NoLevel, LeavesTheSceneEmptyWithoutAFailureReachingTheEngine) {
     EXPECT_EQ(engine.dispatcher().failures(), 0u) << engine.dispatcher().lastFailure();
 }
 
-INSTANTIATE_TEST_SUITE_P(OutOfRange, NoLevel, ::testing::Values(0, 51));
+INSTANTIATE_TEST_SUITE_P(OutOfRange, NoLevel, ::testing::Values(0, 51, -2147483647 - 1, 2147483647));
 
 TEST_F(LevelSetup, ABusIndexOutsideTheGarageLeavesTheLevelWithoutABus) {
     load(4, 4);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "level/level_scene_fixture.h"
 #include "platform/engine/animator.h"
 #include "platform/engine/image.h"
@@ -198,6 +200,34 @@ TEST_F(Completion, NextStoresTheFollowingLevelEvenBelowProgressAndLoadsItAfterTh
     EXPECT_TRUE(level().levels[12]->activeSelf());
     EXPECT_EQ(level().levelNumber, 13);
 }
+
+TEST_F(Completion, TheRewardOnALongLivedSaveStopsAtTheLargestBalance) {
+    engine.setInt(game::keys::coin_collect, 2147483600);
+    load(9);
+    startBus();
+    complete();
+    EXPECT_EQ(stored(game::keys::coin_collect), 2147483647);
+}
+
+// An edited save's level number: next always stores a level the scene can build, never a wrapped one.
+class NextFromEditedSave : public Completion,
+                           public ::testing::WithParamInterface<std::pair<int32_t, int32_t>> {};
+
+TEST_P(NextFromEditedSave, StoresALevelWithinTheRange) {
+    const auto [storedLevel, expected] = GetParam();
+    load(9);
+    startBus();
+    complete();
+    engine.setInt(game::keys::levelNumber, storedLevel);
+    ASSERT_TRUE(press("OnNextClick"));
+    EXPECT_EQ(stored(game::keys::levelNumber), expected);
+    run(3.5);
+    EXPECT_TRUE(level().levels.at(static_cast<size_t>(expected - 1))->activeSelf());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NextFromEditedSave,
+                         ::testing::Values(std::pair{49, 50}, std::pair{50, 50}, std::pair{2147483647, 50},
+                                           std::pair{-2147483647 - 1, 1}, std::pair{-5, 1}));
 
 using Pause = LevelScene;
 

@@ -142,6 +142,16 @@ TEST_F(MenuTest, ClaimingTheRewardAddsOneHundredFiftyOnceAndClosesThePanel) {
     EXPECT_EQ(object("CoinsSound")->getComponent<engine::Sound>()->plays, 1);
 }
 
+TEST_F(MenuTest, TheRewardOnALongLivedSaveStopsAtTheLargestBalance) {
+    set("coin_collect", 2147483600);
+    open();
+    run(0.8);
+    ASSERT_TRUE(press("GetCoins"));
+    engine.tick(kFrame);
+    EXPECT_EQ(stored("coin_collect"), 2147483647);
+    EXPECT_EQ(text("coin_collect"), "2147483647");
+}
+
 TEST_F(MenuTest, TwoClaimPressesBeforeTheGrantRunsPayOnlyOnce) {
     set("coin_collect", 40);
     open();
