@@ -86,6 +86,22 @@ TEST_F(LevelSetup, ShowsOnlyTheChosenLevelAndPutsTheChosenBusAtItsStartPoint) {
     EXPECT_EQ(car->maxVolume, 0.0f);
 }
 
+// The sky belongs to the scene: next from a night level into a day level shows the day sky.
+TEST_F(LevelSetup, NextFromANightLevelStartsTheDayLevelUnderItsOwnSky) {
+    load(2);
+    run(0.2);
+    ASSERT_EQ(engine.render().sky(), "NightSky");
+    engine.render().setAmbient(glm::vec4(0.25f));
+    ASSERT_TRUE(press("StartEngine"));
+    contact("finishline");
+    run(3.5);
+    ASSERT_TRUE(press("OnNextClick"));
+    run(3.5);
+    ASSERT_EQ(level().levelNumber, 3);
+    EXPECT_EQ(engine.render().sky(), "DaySky");
+    EXPECT_EQ(engine.render().ambient(), glm::vec4(1.0f));
+}
+
 TEST_F(LevelSetup, SceneStartSetsTheTimeScaleBackToOne) {
     load(5);
     engine.setTimeScale(0.25f);

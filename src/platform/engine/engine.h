@@ -62,7 +62,8 @@ public:
     InputQueue& input() { return input_; }
     Physics& physics() { return physics_; }
     AppServices& app() { return app_; }
-    RenderSettings& render() { return render_; }
+    /// The loaded scene's render settings.
+    RenderSettings& render() { return scenes_.active().render(); }
     Trace& trace() { return trace_; }
     SettingsStore& store() { return *store_; }
 
@@ -113,7 +114,6 @@ private:
     InputQueue input_;
     Physics physics_;
     AppServices app_;
-    RenderSettings render_;
     Trace trace_;
     std::vector<std::function<void()>> pumps_;
 

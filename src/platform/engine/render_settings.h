@@ -5,7 +5,8 @@
 
 namespace engine {
 
-/// The scene's render settings: the sky material (by name) and the ambient light colour.
+/// A scene's render settings: the sky material (by name) and the ambient light colour. Each scene
+/// holds its own, starting from these defaults unless its layout sets them.
 class RenderSettings {
 public:
     [[nodiscard]] const std::string& sky() const { return sky_; }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/engine/ref.h"
+#include "platform/engine/render_settings.h"
 #include "platform/engine/scene_object.h"
 
 namespace engine {
@@ -17,6 +18,8 @@ public:
     /// Makes a new root object at the end of the scene.
     Ref<SceneObject> root(std::string name);
     [[nodiscard]] const std::vector<std::shared_ptr<SceneObject>>& roots() const { return roots_; }
+    /// This scene's look (sky, ambient): each load starts from the layout's own, never the last scene's.
+    [[nodiscard]] RenderSettings& render() { return render_; }
     /// Whether the scene is the loaded one (its new objects join the world at once).
     [[nodiscard]] bool live() const { return live_; }
 
@@ -27,6 +30,7 @@ private:
 
     std::string name_;
     std::vector<std::shared_ptr<SceneObject>> roots_;
+    RenderSettings render_;
     bool live_ = false;
 };
 
