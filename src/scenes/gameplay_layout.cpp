@@ -135,7 +135,7 @@ void buildGamePlay(engine::Scene& scene) {
     auto lm = managers->addComponent<game::LevelManager>();
     auto mm = managers->addComponent<MainManager>();
 
-    // The HUD: the engine and seat-belt controls appear with their states, the pedals sit in the controls.
+    // The HUD: the engine and seat-belt controls appear with their states, the gas control sits in the controls.
     auto canvas = scene.root("Canvas");
     auto hud = canvas->addChild("HUD");
     button(hud, "OnPauseClick", mm, &MainManager::OnPauseClick);
@@ -154,7 +154,8 @@ void buildGamePlay(engine::Scene& scene) {
     gasBtn->addComponent<engine::Animator>();
     gasBtn->addChild("GasPedal")->addComponent<engine::Image>();
     gasBtn->addChild("GasHint")->addComponent<engine::Image>()->enabled = false;
-    button(controls, "brakePlayer", mm, &MainManager::brakePlayer);
+    // The pedals are the vehicle's input (the gas and brake keys of a front-end). brakePlayer hides and
+    // freezes the bus, so no control a player slows down with is bound to it.
     button(controls, "reverseAudioDown", mm, &MainManager::reverseAudioDown);
     button(controls, "reverseSoundOff", mm, &MainManager::reverseSoundOff);
     auto selectControls = child(hud, "SelectControls", false);

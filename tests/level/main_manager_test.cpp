@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "level/level_scene_fixture.h"
 #include "platform/engine/animator.h"
+#include "platform/engine/button.h"
 #include "platform/engine/image.h"
 #include "platform/vehicle/car_controller.h"
 
@@ -92,12 +96,46 @@ TEST_F(Pedals, ReverseSoundsPlayUntilSwitchedOffAndTheBodyTriggerIsReArmedFiveSe
     EXPECT_TRUE(game::PlayerCollision::startcollide);
 }
 
-TEST_F(Pedals, BrakeHidesAndFreezesTheBus) {
+TEST_F(Pedals, BrakePlayerHidesAndFreezesTheBus) {
     load(6);
     startBus();
-    ASSERT_TRUE(press("brakePlayer"));
+    game::MainManager::instance->brakePlayer();
     EXPECT_FALSE(bus().activeSelf());
     EXPECT_TRUE(busFrozen());
+}
+
+// What a player uses to slow down must slow the bus, never make it vanish: no driving control hides it.
+TEST_F(Pedals, NoDrivingControlHidesOrFreezesTheBus) {
+    load(6);
+    startBus();
+    std::vector<std::string> ops;
+    std::function<void(const SceneObject&)> collect = [&](const SceneObject& o) {
+        for (const auto& c : o.components())
+            if (auto* b = dynamic_cast<engine::Button*>(c.get())) ops.push_back(b->op());
+        for (const auto& child : o.children()) collect(*child);
+    };
+    collect(*find("Controls"));
+    ASSERT_FALSE(ops.empty());
+    for (const auto& op : ops) {
+        SCOPED_TRACE(op);
+        press(op);
+        EXPECT_TRUE(bus().activeSelf());
+        EXPECT_FALSE(busFrozen());
+    }
+}
+
+TEST_F(Pedals, TheBrakePedalBrakesThroughTheVehicle) {
+    load(6);
+    startBus();
+    auto car = bus().getComponent<vehicle::CarController>();
+    car->setInput(1.0f, 0.0f);
+    run(2.0);
+    const float cruising = car->speed();
+    ASSERT_GT(cruising, 5.0f);
+    car->setInput(-1.0f, 0.0f);
+    run(0.25);
+    EXPECT_LT(car->speed(), cruising - 3.0f);
+    EXPECT_TRUE(bus().activeSelf());
 }
 
 class Completion : public LevelScene {
