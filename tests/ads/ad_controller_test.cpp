@@ -31,7 +31,8 @@ TEST_F(AdsTest, StartUpWaitsRealTimeThenRequestsEverySlotInOrder) {
     EXPECT_FALSE(ads().isAdInitialized);
 
     run(0.1);
-    std::vector<std::string> expected{"call load appOpen unit-appopen",
+    // The network's initialise call is traced too, first.
+    std::vector<std::string> expected{"call initialize", "call load appOpen unit-appopen",
                                       "call create interstitial unit-interstitial",
                                       "call load interstitial unit-interstitial"};
     for (const auto& [corner, unit] :

@@ -99,13 +99,15 @@ protected:
     adsdk::AdNetwork net{engine.trace(), [this] { return engine.realtimeSinceStartup(); }};
     analytics::AnalyticsService service{engine.trace()};
     bool testMode = false;
-    // Entries: "call show banner topRight unit", "event loaded interstitial unit", "log text",
+    // Entries: "call initialize", "call show banner topRight unit", "event loaded interstitial unit", "log text",
     // "error text", "analytics name {params}", "timescale 1.0", "store key value", "scene name".
     std::vector<std::string> journal;
 
 private:
     void record(std::string_view kind, const nlohmann::json& f) {
-        if (kind == "ad") {
+        if (kind == "ad" && f.value("call", "") == "initialize") {
+            note("call initialize");
+        } else if (kind == "ad") {
             const bool call = f.contains("call");
             std::string entry = std::string(call ? "call " : "event ") +
                                 f[call ? "call" : "event"].get<std::string>() + " " +

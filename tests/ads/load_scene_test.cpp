@@ -58,7 +58,9 @@ TEST_F(SplashTest, AdsStartAtOneSecondAndTheMenuIsRequestedAtEight) {
     run(1.4);  // 2.45 s: the controller's 1.5-s wait is not over
     EXPECT_TRUE(matching("call ").empty());
     run(0.15);
-    EXPECT_EQ(matching("call ").front(), "call load appOpen " + std::string(game::test_ids::appOpen));
+    ASSERT_GE(matching("call ").size(), 2u);
+    EXPECT_EQ(matching("call ")[0], "call initialize");
+    EXPECT_EQ(matching("call ")[1], "call load appOpen " + std::string(game::test_ids::appOpen));
 
     run(5.35);  // 7.95 s
     EXPECT_EQ(count("scene MainMenu"), 0);

@@ -56,7 +56,7 @@ protected:
         engine.scenes().registerScene("GamePlay", [](engine::Scene& s) { s.root("LevelRoot"); });
         engine.trace().listen([this](std::string_view kind, const nlohmann::json& f) {
             if (kind == "store") writes.push_back({f["key"], f["value"], engine.time()});
-            if (kind == "ad" && f.contains("call"))
+            if (kind == "ad" && f.contains("call") && f.contains("format"))
                 adCalls.push_back(f["call"].get<std::string>() + " " + f["format"].get<std::string>() + " " +
                                   f["unit"].get<std::string>());
             if (kind == "analytics") analyticsEvents.push_back(f["event"]);

@@ -58,6 +58,12 @@ TEST(PlayLoop, TheSplashStartsTheAdControllerAtOneSecondAndRequestsTheMenuAtEigh
     EXPECT_EQ(first["params"]["level_id"], 1);
     EXPECT_GE(t(first), 1.0);
 
+    // The network is initialised once, before the first request, as a call of its own.
+    auto init = trace.of("ad", "call", "initialize");
+    ASSERT_EQ(init.size(), 1u);
+    EXPECT_EQ(init[0].size(), 4u) << init[0].dump();  // f, t, kind and call: it is not an ad object
+    EXPECT_LE(init[0]["f"], trace.first("ad", "call", "load")["f"]);
+
     // The controller's requests: after 1 s + 1.5 s of real time, in order, with the network's test ids.
     std::vector<std::string> order;
     for (const auto& l : trace.of("ad", "call", "load")) {

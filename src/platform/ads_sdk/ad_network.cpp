@@ -42,6 +42,8 @@ std::vector<std::shared_ptr<const BannerView>> AdNetwork::visibleBanners() const
 }
 
 void AdNetwork::initialize(Guard guard, InitCompletion completion) {
+    // Not an ad, so no format, id or unit; but a call of the game like any other.
+    if (trace_.active()) trace_.emit("ad", {{"call", "initialize"}});
     enqueue(0.0, "initialization complete", [guard = std::move(guard), completion = std::move(completion)] {
         if (const auto alive = guard.lock())
             completion(InitializationStatus{true, "Simulated network ready"});

@@ -42,7 +42,8 @@ namespace adsdk {
 ///   initialize    completion at once. App state: setAppState -> stateChanged at once.
 ///
 /// A destroyed ad delivers nothing more and leaves the screen. Every call the game makes on an ad and every
-/// event delivered for one is an `ad` trace line (initialisation and app state are not ads: no line).
+/// event delivered for one is an `ad` trace line; initialize() is one too, with only its `call` (it is not
+/// an ad). App-state events are not calls of the game: no line.
 /// Single-threaded: everything runs on the main thread.
 class AdNetwork {
 public:
