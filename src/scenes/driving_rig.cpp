@@ -306,8 +306,8 @@ void addLevelScenery(engine::Ref<engine::SceneObject> levelRoot, int levelNumber
 // ---- menu scenery -----------------------------------------------------------------------------------
 
 void addMenuScenery(engine::Scene& scene, engine::Ref<engine::SceneObject> garageCam,
-                    engine::Ref<engine::SceneObject> garageTarget) {
-    garageCam->addComponent<game::CameraRotate>()->target = garageTarget;
+                    engine::Ref<engine::SceneObject> target) {
+    garageCam->addComponent<game::CameraRotate>()->target = target;
 
     auto preset = scene.root("SkyPreset");
     auto sky = preset->addComponent<game::ChangeSkybox>();

@@ -34,6 +34,6 @@ void addLevelScenery(engine::Ref<engine::SceneObject> levelRoot, int levelNumber
 
 /// Makes the garage camera orbit its target and applies the menu's sky preset.
 void addMenuScenery(engine::Scene& scene, engine::Ref<engine::SceneObject> garageCam,
-                    engine::Ref<engine::SceneObject> garageTarget);
+                    engine::Ref<engine::SceneObject> target);
 
 }  // namespace scenes

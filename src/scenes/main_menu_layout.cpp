@@ -233,7 +233,7 @@ void buildMainMenu(engine::Scene& scene) {
 
     // The garage: the bus models turn on a stand the garage camera circles.
     auto garage = scene.root("Garage");
-    auto target = child(garage, "garageTarget");
+    auto target = child(garage, "target");
     target->setPosition({0.0f, 1.2f, 0.0f});
     for (size_t i = 0; i < kBuses.size(); ++i) {
         // The main screen shows the third bus.

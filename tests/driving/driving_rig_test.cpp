@@ -192,7 +192,7 @@ TEST(MenuScenery, TheGarageCameraCirclesItsTargetUnderTheDaySky) {
     w.engine.render().setSky("Night");
     Ref<SceneObject> cam, target;
     w.load([&](engine::Scene& s) {
-        target = s.root("garageTarget");
+        target = s.root("target");
         target->setPosition({0, 1, 0});
         cam = s.root("GarageCam");
         cam->setPosition({0, 2.5f, -9});

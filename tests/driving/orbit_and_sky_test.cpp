@@ -29,7 +29,7 @@ struct OrbitScene {
 
     explicit OrbitScene(float speedMod, bool withTarget = true) {
         w.load([&](engine::Scene& s) {
-            target = s.root("garageTarget");
+            target = s.root("target");
             target->setPosition({3.0f, 1.0f, 4.0f});
             cam = s.root("GarageCam");
             cam->setPosition({3.0f, 1.0f, -6.0f});

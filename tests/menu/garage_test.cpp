@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "driving/camera_rotate.h"
 #include "menu_fixture.h"
 
 namespace {
@@ -111,6 +112,14 @@ TEST_F(GarageTest, SelectingStoresTheBusIndexAndMovesOnToTheGraphicsPanel) {
     EXPECT_EQ(busShown(), 2);
     run(0.5);
     EXPECT_EQ(menuErrors, 0);
+}
+
+// Named after the orbit camera's field, as every object a field points to is.
+TEST_F(GarageTest, TheGarageCameraCirclesTheObjectNamedTarget) {
+    openGarage();
+    auto rotate = object("GarageCam")->getComponent<game::CameraRotate>();
+    ASSERT_TRUE(rotate);
+    EXPECT_EQ(rotate->target.getOrNull(), object("target").getOrNull());
 }
 
 TEST_F(GarageTest, LeavingShowsTheThirdBusAndReopeningStartsAtTheFirst) {
