@@ -15,6 +15,7 @@
 #include "runner/script.h"
 #include "runner/script_file.h"
 #include "app/store_location.h"
+#include "scenes/all_scenes.h"
 #include "terminal/terminal_error.h"
 #include "terminal/terminal_game.h"
 #include "platform/engine/memory_store.h"
@@ -39,6 +40,7 @@ int runScript(const std::string& file, int fps, const std::string& storePath) {
         return 2;
     }
     auto parsed = app::parseScript(text.text);
+    app::checkOperations(parsed, scenes::boundOperations());
     if (!parsed.ok()) {
         for (const auto& e : parsed.errors) {
             nlohmann::json line = {{"kind", "error"}, {"line", e.line}, {"message", e.message}};

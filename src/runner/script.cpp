@@ -1,5 +1,6 @@
 #include "runner/script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -364,6 +365,16 @@ ParseResult parseScript(std::string_view text) {
         }
     }
     return result;
+}
+
+void checkOperations(ParseResult& result, const std::set<std::string, std::less<>>& known) {
+    for (const auto& c : result.commands) {
+        const auto* press = std::get_if<cmd::Press>(&c.action);
+        if (press == nullptr || known.contains(press->op)) continue;
+        result.errors.push_back({c.line, "press: no button of the game is bound to operation " + quote(press->op)});
+    }
+    std::stable_sort(result.errors.begin(), result.errors.end(),
+                     [](const ScriptError& a, const ScriptError& b) { return a.line < b.line; });
 }
 
 }  // namespace app

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -148,5 +150,9 @@ struct ParseResult {
 /// `wait 1 # settle` waits one second. CRLF line ends and a leading UTF-8 byte-order mark are
 /// accepted; a line that is not valid UTF-8 (outside its comment) is rejected.
 [[nodiscard]] ParseResult parseScript(std::string_view text);
+
+/// Rejects each `press` of an operation that is not in `known` (the operations some layout's button is
+/// bound to): a typo must not pass as a press that silently fails. Errors stay in line order.
+void checkOperations(ParseResult& result, const std::set<std::string, std::less<>>& known);
 
 }  // namespace app

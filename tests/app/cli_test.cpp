@@ -47,6 +47,18 @@ TEST(CommandLine, AMalformedScriptIsRejectedWholeWithOneErrorLinePerBadLineAndEx
     EXPECT_EQ(r.out.find(R"("kind":"store")"), std::string::npos);
 }
 
+TEST(CommandLine, AMistypedOperationIsABadLineBeforeAnythingRuns) {
+    auto path = writeScript("typo.txt", "wait 1\npress StartEngine\npress StartEngien\n");
+    Outcome r = run("script " + path.string());
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.out.find(R"({"kind":"error","line":3,"message":"press: no button of the game is bound to )"
+                         R"(operation 'StartEngien'"})"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find(R"("line":2)"), std::string::npos);
+    EXPECT_EQ(r.out.find(R"("kind":"scene")"), std::string::npos);
+}
+
 TEST(CommandLine, AStoreThatCannotBeUsedGivesAClearMessageAndExitCodeOne) {
     auto script = writeScript("ok.txt", "frames 1\n");
     auto blocker = writeScript("not-a-folder", "x");  // a file where the store's folder should be

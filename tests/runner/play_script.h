@@ -10,6 +10,7 @@
 #include "runner/runner.h"
 #include "runner/script.h"
 #include "platform/engine/memory_store.h"
+#include "scenes/all_scenes.h"
 
 namespace testing_support {
 
@@ -40,6 +41,7 @@ struct Trace {
 
 inline Trace playScript(const std::string& script) {
     auto parsed = app::parseScript(script);
+    app::checkOperations(parsed, scenes::boundOperations());
     if (!parsed.ok()) throw std::runtime_error("bad test script: " + parsed.errors.front().message);
     std::FILE* out = std::tmpfile();
     {
