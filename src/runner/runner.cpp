@@ -60,8 +60,13 @@ void Runner::run(const std::vector<Command>& commands) {
     engine::ScopedLogSink sink([this](engine::LogLevel level, std::string_view text) {
         writer_.write("log", {{"level", level == engine::LogLevel::Error ? "error" : "info"}, {"text", text}});
     });
+    endAtQuit_ = true;
+    writer_.endAt("quit");
     game_.boot();
-    for (const auto& c : commands) execute(c.action);
+    for (const auto& c : commands) {
+        if (ended_) break;
+        execute(c.action);
+    }
 }
 
 void Runner::applyDrive() {
@@ -75,11 +80,13 @@ void Runner::applyDrive() {
 
 void Runner::frames(int64_t n) {
     const double step = 1.0 / options_.fps;
-    for (int64_t i = 0; i < n; ++i) {
+    for (int64_t i = 0; i < n && !ended_; ++i) {
         applyDrive();
         game_.tick(step);
+        ended_ = endAtQuit_ && game_.engine().app().quitRequested();
     }
 }
+
 
 void Runner::contact(const std::string& tag) {
     auto& e = game_.engine();

@@ -20,7 +20,8 @@ public:
     };
     Runner(GameApp& game, std::FILE* out, Options options);
 
-    /// Runs the commands in order (the script was checked whole before).
+    /// Runs the commands in order (the script was checked whole before). The run ends at the frame the game
+    /// quits: the rest of the script is skipped and the `quit` line is the trace's last.
     void run(const std::vector<Command>& commands);
     /// Runs one command.
     void execute(const Action& action);
@@ -42,6 +43,8 @@ private:
     Options options_;
     double throttle_ = 0.0;
     double steer_ = 0.0;
+    bool endAtQuit_ = false;  // only a script run ends at quit; the monkey plays on through it
+    bool ended_ = false;
 };
 
 }  // namespace app

@@ -16,6 +16,8 @@ void TraceWriter::write(std::string_view kind, const nlohmann::json& fields) {
     // Replace bad bytes rather than throw: a trace line must never stop the run.
     std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     std::lock_guard lock(mutex_);
+    if (ended_) return;
+    ended_ = !endKind_.empty() && kind == endKind_;
     std::fputs(text.c_str(), out_);
     std::fputc('\n', out_);
     // Each line goes out whole as soon as it is written, so a reader of a killed run sees all it did.

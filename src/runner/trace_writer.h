@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdio>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -21,11 +22,15 @@ public:
     void write(std::string_view kind, const nlohmann::json& fields);
     /// Writes every event of the engine's trace from now on.
     void attach();
+    /// Makes the first line of this kind the last one written (the run ends there).
+    void endAt(std::string_view kind) { endKind_ = kind; }
 
 private:
     engine::Engine& engine_;
     std::FILE* out_;
     std::mutex mutex_;
+    std::string endKind_;
+    bool ended_ = false;
 };
 
 }  // namespace app

@@ -59,6 +59,18 @@ TEST(CommandLine, AMistypedOperationIsABadLineBeforeAnythingRuns) {
     EXPECT_EQ(r.out.find(R"("kind":"scene")"), std::string::npos);
 }
 
+TEST(CommandLine, TheRunEndsAtTheFrameTheGameQuitsWithExitCodeZero) {
+    auto path = writeScript("quit.txt",
+                            "wait 9\nad close\nad close\nwait 1\npress CloseRewardPanel\nframes 2\n"
+                            "press quit\nframes 2\npress quitGame\nwait 5\nstate\nshow MainPanel\n");
+    Outcome r = run("script " + path.string());
+    EXPECT_EQ(r.code, 0) << r.out;
+    ASSERT_FALSE(r.out.empty());
+    const auto lastLine = r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1);
+    EXPECT_NE(lastLine.find(R"("kind":"quit")"), std::string::npos) << lastLine;
+    EXPECT_EQ(r.out.find(R"("kind":"state")"), std::string::npos);
+}
+
 TEST(CommandLine, AStoreThatCannotBeUsedGivesAClearMessageAndExitCodeOne) {
     auto script = writeScript("ok.txt", "frames 1\n");
     auto blocker = writeScript("not-a-folder", "x");  // a file where the store's folder should be
