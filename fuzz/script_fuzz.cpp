@@ -67,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if constexpr (std::is_same_v<T, app::cmd::Set>) requireName(a.key);
                 if constexpr (std::is_same_v<T, app::cmd::Show>) requireName(a.name);
                 if constexpr (std::is_same_v<T, app::cmd::Contact>) requireName(a.tag);
+                if constexpr (std::is_same_v<T, app::cmd::Tap>) requireName(a.path);
             },
             command.action);
     }

@@ -7,6 +7,7 @@
 #include "level/player_collision.h"
 #include "platform/engine/animator.h"
 #include "platform/engine/box_collider.h"
+#include "platform/engine/button.h"
 #include "platform/engine/debug.h"
 #include "platform/engine/image.h"
 #include "platform/engine/light.h"
@@ -87,6 +88,11 @@ void Runner::frames(int64_t n) {
     }
 }
 
+void Runner::tap(const std::string& path) {
+    engine::Ref<engine::Button> button;
+    if (auto object = resolve(game_.engine(), path)) button = object->getComponent<engine::Button>();
+    game_.engine().input().tap(button);
+}
 
 void Runner::contact(const std::string& tag) {
     auto& e = game_.engine();
@@ -128,6 +134,8 @@ void Runner::execute(const Action& action) {
                 frames(c.n);
             } else if constexpr (std::is_same_v<T, cmd::Press>) {
                 e.input().press(c.op, c.arg ? std::optional<int>(*c.arg) : std::nullopt);
+            } else if constexpr (std::is_same_v<T, cmd::Tap>) {
+                tap(c.path);
             } else if constexpr (std::is_same_v<T, cmd::Contact>) {
                 contact(c.tag);
             } else if constexpr (std::is_same_v<T, cmd::Drive>) {

@@ -35,6 +35,7 @@ public:
 
 private:
     void frames(int64_t n);
+    void tap(const std::string& path);
     void contact(const std::string& tag);
     void applyDrive();
 

@@ -305,7 +305,7 @@ LineResult bare(std::string_view name, const Tokens& args) {
     return {Action{T{}}, {}};
 }
 
-// `show` and `contact` take the rest of the line, inner spaces kept.
+// `show`, `tap` and `contact` take the rest of the line, inner spaces kept.
 template <typename T>
 LineResult restOfLine(std::string_view name, std::string_view rest, std::string_view what) {
     if (rest.empty()) return fail(expected(name, what));
@@ -322,6 +322,7 @@ LineResult parseLine(std::string_view line) {
     if (word == "wait") return parseWait(args);
     if (word == "frames") return parseFrames(args);
     if (word == "press") return parsePress(args);
+    if (word == "tap") return restOfLine<cmd::Tap>("tap", rest, "a button path");
     if (word == "contact") return restOfLine<cmd::Contact>("contact", rest, "a tag");
     if (word == "drive") return parseDrive(args);
     if (word == "set") return parseSet(args);

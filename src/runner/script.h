@@ -33,6 +33,12 @@ struct Press {
     bool operator==(const Press&) const = default;
 };
 
+/// `tap PATH`: press the one button at PATH (a name with optional `/child` steps, as `show` takes it).
+struct Tap {
+    std::string path;
+    bool operator==(const Tap&) const = default;
+};
+
 /// `contact TAG`: start a trigger contact with the first active object tagged TAG (rest of the line).
 struct Contact {
     std::string tag;
@@ -118,7 +124,7 @@ struct State {
 }  // namespace cmd
 
 /// What a script line asks for.
-using Action = std::variant<cmd::Wait, cmd::Frames, cmd::Press, cmd::Contact, cmd::Drive, cmd::Set,
+using Action = std::variant<cmd::Wait, cmd::Frames, cmd::Press, cmd::Tap, cmd::Contact, cmd::Drive, cmd::Set,
                             cmd::Network, cmd::AdsFill, cmd::AdsDelay, cmd::AdsPresent, cmd::Analytics,
                             cmd::AdClose, cmd::AdReward, cmd::AppState, cmd::Show, cmd::Store, cmd::State>;
 

@@ -230,4 +230,51 @@ wait 2
     EXPECT_EQ(trace.of("scene", "name", "MainMenu").size(), 2u);  // the launch one and the one home press
 }
 
+// The three mode buttons share one operation: press reaches the first, tap the one at a path.
+TEST(PlayLoop, TapReachesTheOneButtonAtAPathAndIsTracedLikeAPress) {
+    Trace trace = playScript(R"(wait 9
+ad close
+ad close
+wait 1
+press GetCoins
+wait 0.5
+press play
+wait 0.2
+press SelectFirst
+frames 2
+press selectTrain
+wait 0.5
+ad close
+press openModespanel
+frames 2
+tap ModePanel/2
+frames 2
+press SelectMode
+frames 2
+tap ModePanel/3
+tap ModePanel/0
+tap NoSuchPanel/1
+tap ModeSelectBtn
+frames 2
+)");
+    std::vector<std::string> modes;
+    for (const auto& l : trace.of("analytics"))
+        if (l["event"].get<std::string>().ends_with("Mode")) modes.push_back(l["event"]);
+    EXPECT_EQ(modes, (std::vector<std::string>{"HighwayMode", "CityMode", "HillMode"}));
+
+    auto taps = trace.of("press");
+    taps.erase(taps.begin(), taps.end() - 6);
+    const auto line = [](const nlohmann::json& l) {
+        return l["op"].dump() + " " + l["arg"].dump() + " " + l["ok"].dump();
+    };
+    EXPECT_EQ(line(taps[0]), R"("SelectMode" null true)");
+    EXPECT_EQ(line(taps[1]), R"("SelectMode" null true)");  // press
+    EXPECT_EQ(line(taps[2]), R"("SelectMode" null true)");
+    EXPECT_EQ(line(taps[3]), "null null false");  // the panel's title: no button there
+    EXPECT_EQ(line(taps[4]), "null null false");  // nothing at the path
+    // The forward button is shown once a mode is chosen; a button's own object is a path too.
+    EXPECT_EQ(line(taps[5]), R"("openModeWeatherPanel" null true)");
+    for (const auto& l : taps) EXPECT_EQ(l.size(), 6u) << l.dump();  // f, t, kind, op, arg, ok
+}
+
 }  // namespace

@@ -47,6 +47,8 @@ TEST(ParseScript, AcceptsEveryCommandForm) {
         {"press StartEngine", cmd::Press{"StartEngine", std::nullopt}},
         {"press selectLevel 3", cmd::Press{"selectLevel", 3}},
         {"press selectLevel -2147483648", cmd::Press{"selectLevel", -2147483647 - 1}},
+        {"tap ModePanel/2", cmd::Tap{"ModePanel/2"}},
+        {"tap Lights (l)/0", cmd::Tap{"Lights (l)/0"}},
         {"contact GameOver", cmd::Contact{"GameOver"}},
         {"contact   two  words  ", cmd::Contact{"two  words"}},
         {"drive 1 -1", cmd::Drive{1.0, -1.0}},
@@ -166,7 +168,7 @@ TEST(ParseScript, RejectsBadLinesWithAShortReason) {
 TEST(CheckOperations, APressOfAnOperationNoButtonIsBoundToIsABadLineInLineOrder) {
     const std::set<std::string, std::less<>> known{"StartEngine", "selectLevel"};
     ParseResult r = parseScript("press StartEngine\npress NoSuchOp\njump\npress selectLevel 3\n"
-                                "press startengine\n");
+                                "press startengine\ntap NoSuchOp\n");
     checkOperations(r, known);
     ASSERT_EQ(r.errors.size(), 3u);
     EXPECT_EQ(r.errors[0], (ScriptError{2, "press: no button of the game is bound to operation 'NoSuchOp'"}));

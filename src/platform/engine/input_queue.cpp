@@ -19,20 +19,36 @@ Button* findButton(const SceneObject& o, const InputQueue::Press& p) {
 
 }  // namespace
 
+void InputQueue::tap(const Ref<Button>& button) {
+    Press p{{}, std::nullopt, true, button};
+    if (auto* b = button.getOrNull()) {
+        p.op = b->op();
+        p.arg = b->arg();
+    }
+    queue_.push_back(std::move(p));
+}
+
 void InputQueue::deliver(Engine& engine) {
     // Presses queued by a handler wait for the next frame.
     delivering_.swap(queue_);
     for (const auto& p : delivering_) {
         bool blocked = blocked_ && blocked_();
         Button* button = nullptr;
-        if (!blocked)
+        if (blocked) {
+            // a full-screen ad takes the press
+        } else if (p.targeted) {
+            auto* b = p.target.getOrNull();
+            if (b && b->pressable()) button = b;
+        } else {
             engine.scenes().forEachRoot([&](SceneObject& root) {
                 if (!button) button = findButton(root, p);
             });
+        }
         for (const auto& r : results_) r(p, button != nullptr);
         if (engine.trace().active()) {
             nlohmann::json arg = p.arg ? nlohmann::json(*p.arg) : nlohmann::json(nullptr);
-            engine.trace().emit("press", {{"op", p.op}, {"arg", arg}, {"ok", button != nullptr}});
+            nlohmann::json op = p.targeted && p.op.empty() ? nlohmann::json(nullptr) : nlohmann::json(p.op);
+            engine.trace().emit("press", {{"op", op}, {"arg", arg}, {"ok", button != nullptr}});
         }
         if (button) {
             auto keep = button->shared_from_this();
