@@ -49,9 +49,15 @@ float hardness(int n) {
     return static_cast<float>(std::clamp(n, 1, kLevelCount) - 1) / (kLevelCount - 1);
 }
 
+// Levels 1 and 2 are driven without steering (the default buttons and the wheel have none there), so
+// their road runs straight and nothing stands in it.
+bool withoutSteering(int n) {
+    return n == 1 || n == 2;
+}
+
 // The road sways at most 2.5 m off the line x = 0, so its edges stay inside the 10 m kept for it.
 float amplitude(int n) {
-    return 1.0f + 1.5f * hardness(n);
+    return withoutSteering(n) ? 0.0f : 1.0f + 1.5f * hardness(n);
 }
 float wavenumber(int n) {
     return 2.0f * kPi / (320.0f - 2.0f * static_cast<float>(n));
@@ -87,7 +93,8 @@ void layRoad(LevelPlan& plan) {
 }
 
 // Every obstacle reaches from beyond one edge of the road across its centre line, so a bus kept in the
-// middle hits it: the driver must take the gap on the other side. The gap narrows and the obstacles stand
+// middle hits it: the driver must take the gap on the other side. On the levels without steering they
+// stand beside the road instead. The gap narrows and the obstacles stand
 // closer together as the game goes on; changing sides needs more room than staying on the same side.
 void placeObstacles(LevelPlan& plan) {
     const int n = plan.number;
@@ -112,7 +119,11 @@ void placeObstacles(LevelPlan& plan) {
             o.intrusion = intrusion;
             plan.obstacles.push_back(o);
         };
-        add(u, width, side, half + pastCentre);
+        if (withoutSteering(n)) {
+            add(static_cast<float>(side) * (half + 1.8f), 2.0f, side, 0.0f);
+        } else {
+            add(u, width, side, half + pastCentre);
+        }
         // From level 6 on, every third obstacle has a partner beside the road on the other side: a gate.
         if (n >= 6 && i % 3 == 1) add(static_cast<float>(-side) * (half + 1.8f), 2.0f, -side, 0.0f);
         z += (sideOf(i + 1) == side ? gapSame : gapSwitch) + 10.0f * unit(n, i, 3);

@@ -64,6 +64,35 @@ TEST_P(EveryLevel, CanBeDrivenFromItsStartToTheCompleteMenuWithoutAHit) {
     EXPECT_EQ(engine.dispatcher().failures(), 0u) << engine.dispatcher().lastFailure();
 }
 
+// Levels 1 and 2 offer no steering with the default buttons: a bus driven straight ahead from the start
+// reaches the finish line without a hit.
+class WithoutSteering : public LevelScene, public ::testing::WithParamInterface<Drive> {};
+
+TEST_P(WithoutSteering, AStraightDriveFromTheStartReachesTheFinishWithoutAHit) {
+    const auto [n, busIndex] = GetParam();
+    engine.setInt(game::keys::btns, 1);
+    load(n, busIndex);
+    startBus();
+    ASSERT_FALSE(active("LeftBtn"));
+    ASSERT_FALSE(active("RightBtn"));
+    auto car = bus().getComponent<vehicle::CarController>();
+    const double limit = engine.time() + 240.0;
+    while (logged("Finsish") == 0 && engine.time() < limit) {
+        car->setInput(car->speed() < 14.0f ? 1.0f : 0.0f, 0.0f);
+        tick();
+    }
+    ASSERT_EQ(logged("Finsish"), 1) << "stopped at " << bus().position().x << ", " << bus().position().z;
+    EXPECT_EQ(logged("GameOver"), 0) << "hit an obstacle";
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstLevels, WithoutSteering,
+                         ::testing::Values(Drive{1, 0}, Drive{1, 1}, Drive{1, 2}, Drive{1, 3}, Drive{2, 0},
+                                           Drive{2, 1}, Drive{2, 2}, Drive{2, 3}),
+                         [](const auto& info) {
+                             return "Level" + std::to_string(info.param.level) + "Bus" +
+                                    std::to_string(info.param.bus);
+                         });
+
 // Every level with its own bus of the garage rotation, and with the longest bus, the hardest to steer
 // through.
 std::vector<Drive> drives() {
