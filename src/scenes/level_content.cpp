@@ -1,6 +1,9 @@
 #include "scenes/level_content.h"
 
+#include <algorithm>
 #include <string>
+
+#include "driving/road_kerbs.h"
 
 #include "platform/engine/animator.h"
 #include "platform/engine/box_collider.h"
@@ -12,6 +15,10 @@ namespace scenes {
 namespace {
 using engine::Ref;
 using engine::SceneObject;
+
+constexpr float kKerbStep = 5.0f;
+// Half the width of the widest bus of the garage, with a hand's breadth to spare.
+constexpr float kWidestBusHalf = 1.4f;
 
 std::string indexed(const char* field, int i) {
     return std::string(field) + "[" + std::to_string(i) + "]";
@@ -57,6 +64,14 @@ void buildLevelContent(Ref<SceneObject> levelRoot, const LevelPlan& plan) {
         place(*o, seg.centre, seg.yaw);
         o->addComponent<engine::MeshRenderer>();
     }
+    // Kerbs along both edges keep the widest bus on the road; they are no obstacle and count no hit.
+    auto kerbs = levelRoot->addChild("Kerbs")->addComponent<game::RoadKerbs>();
+    for (float z = 0.0f; z < plan.roadLength + kKerbStep; z += kKerbStep)
+        kerbs->centreLine.push_back(roadCentre(plan.number, std::min(z, plan.roadLength)));
+    kerbs->reach = plan.roadWidth * 0.5f - kWidestBusHalf;
+    kerbs->fromZ = 0.0f;
+    kerbs->toZ = plan.roadLength;
+
     auto obstacles = levelRoot->addChild("Obstacles");
     for (size_t i = 0; i < plan.obstacles.size(); ++i)
         solid(obstacles, "Obstacle " + std::to_string(i), plan.obstacles[i].box)->setTag("GameOver");

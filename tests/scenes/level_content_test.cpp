@@ -67,10 +67,11 @@ TEST_F(LevelContent, EachLevelIsAnInactiveRootWithItsRoadObstaclesFinishLineTrig
         auto obstacles = taggedUnder(*root, "GameOver");
         EXPECT_EQ(obstacles.size(), plan.obstacles.size());
         // Levels 1 and 2 have no steering controls: nothing stands in their lane.
-        if (n <= 2)
+        if (n <= 2) {
             EXPECT_EQ(inLane(plan), 0);
-        else
+        } else {
             EXPECT_GE(inLane(plan), 2);
+        }
         for (const auto* o : obstacles) EXPECT_TRUE(o->getComponent<engine::BoxCollider>());
 
         // Cut-scene triggers on every 4th level, animation triggers on every 3rd; each parent's animation

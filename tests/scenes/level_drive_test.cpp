@@ -93,6 +93,47 @@ INSTANTIATE_TEST_SUITE_P(FirstLevels, WithoutSteering,
                                     std::to_string(info.param.bus);
                          });
 
+// The level has edges: steered off the road or reversed past its start, the bus stays on it.
+struct EdgeCase {
+    int level;
+    float throttle;
+    float steer;
+};
+
+class Edges : public LevelScene, public ::testing::WithParamInterface<EdgeCase> {};
+
+TEST_P(Edges, TheBusCannotLeaveTheRoad) {
+    const auto c = GetParam();
+    load(c.level, 2);  // the longest bus
+    startBus();
+    auto car = bus().getComponent<vehicle::CarController>();
+    const auto& plan = scenes::planLevel(c.level);
+    float widest = 0.0f, lowestZ = 1e9f;
+    for (int i = 0; i < 60 * 20 && logged("Finsish") == 0; ++i) {
+        car->setInput(c.throttle, c.steer);
+        tick();
+        const glm::vec3 p = bus().position();
+        widest = std::max(widest, std::abs(p.x - scenes::roadCentre(c.level, p.z).x));
+        lowestZ = std::min(lowestZ, p.z);
+    }
+    EXPECT_LE(widest, plan.roadWidth * 0.5f);
+    EXPECT_GE(lowestZ, 0.0f);
+    // A kerb is no obstacle: on the first levels nothing else stands in reach.
+    if (c.level <= 2) {
+        EXPECT_EQ(logged("GameOver"), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, Edges,
+                         ::testing::Values(EdgeCase{1, 1.0f, 1.0f}, EdgeCase{2, 1.0f, -1.0f},
+                                           EdgeCase{10, 0.6f, 1.0f}, EdgeCase{37, 0.6f, -1.0f},
+                                           EdgeCase{5, -1.0f, 0.4f}),
+                         [](const auto& info) {
+                             const auto& c = info.param;
+                             return "Level" + std::to_string(c.level) + (c.throttle < 0 ? "Reversing" : "Forward") +
+                                    (c.steer < 0 ? "Left" : "Right");
+                         });
+
 // Every level with its own bus of the garage rotation, and with the longest bus, the hardest to steer
 // through.
 std::vector<Drive> drives() {
