@@ -145,8 +145,9 @@ void MainManager::CoompleteAnim() {
         DriveCamera->setActive(false);
         stopPlayer();
         invoke(&MainManager::late_time, 0.1f, "late_time");
-        engine::Settings::setInt(keys::coin_collect,
-                                 saturatingAdd(engine::Settings::getInt(keys::coin_collect), kCompletionCoins));
+        engine::Settings::setInt(
+            keys::coin_collect,
+            saturatingAdd(engine::Settings::getInt(keys::coin_collect), kCompletionCoins));
         const int32_t n = engine::Settings::getInt(keys::levelNumber);
         if (n == kLastLevel) {
             NextBtn->setActive(false);

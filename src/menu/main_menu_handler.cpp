@@ -225,7 +225,8 @@ void MainMenuHandler::ShowReward() {
         // Two presses before the first grant has run would otherwise pay twice.
         if (engine::Settings::getInt(keys::Reward) == 1) return;
         show(CoinsSound);
-        engine::Settings::setInt(keys::coin_collect, saturatingAdd(engine::Settings::getInt(keys::coin_collect), 150));
+        engine::Settings::setInt(keys::coin_collect,
+                                 saturatingAdd(engine::Settings::getInt(keys::coin_collect), 150));
         coin_collect->text = std::to_string(engine::Settings::getInt(keys::coin_collect));
         CloseRewardPanel();
         engine::Settings::setInt(keys::Reward, 1);

@@ -372,7 +372,8 @@ void checkOperations(ParseResult& result, const std::set<std::string, std::less<
     for (const auto& c : result.commands) {
         const auto* press = std::get_if<cmd::Press>(&c.action);
         if (press == nullptr || known.contains(press->op)) continue;
-        result.errors.push_back({c.line, "press: no button of the game is bound to operation " + quote(press->op)});
+        result.errors.push_back(
+            {c.line, "press: no button of the game is bound to operation " + quote(press->op)});
     }
     std::stable_sort(result.errors.begin(), result.errors.end(),
                      [](const ScriptError& a, const ScriptError& b) { return a.line < b.line; });

@@ -135,7 +135,7 @@ void buildGamePlay(engine::Scene& scene) {
     auto lm = managers->addComponent<game::LevelManager>();
     auto mm = managers->addComponent<MainManager>();
 
-    // The HUD: the engine and seat-belt controls appear with their states, the gas control sits in the controls.
+    // The HUD: engine and seat-belt controls appear with their states; the gas sits in the controls.
     auto canvas = scene.root("Canvas");
     auto hud = canvas->addChild("HUD");
     button(hud, "OnPauseClick", mm, &MainManager::OnPauseClick);

@@ -99,8 +99,8 @@ protected:
     adsdk::AdNetwork net{engine.trace(), [this] { return engine.realtimeSinceStartup(); }};
     analytics::AnalyticsService service{engine.trace()};
     bool testMode = false;
-    // Entries: "call initialize", "call show banner topRight unit", "event loaded interstitial unit", "log text",
-    // "error text", "analytics name {params}", "timescale 1.0", "store key value", "scene name".
+    // Entries: "call initialize", "call show banner topRight unit", "event loaded interstitial unit", "log
+    // text", "error text", "analytics name {params}", "timescale 1.0", "store key value", "scene name".
     std::vector<std::string> journal;
 
 private:

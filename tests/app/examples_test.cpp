@@ -1,6 +1,5 @@
 // The worked example scripts of docs/scripts.md run as written, and the page names only files we hold.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <array>
@@ -64,7 +63,8 @@ TEST(ExampleScripts, ThePageNamesOnlyFilesTheRepositoryHolds) {
     // Repository paths as the page writes them: `scripts/...`, `src/...`, `tests/...`, `docs/...`.
     const std::regex path(R"(`((?:scripts|src|tests|docs)/[A-Za-z0-9_./-]+)`)");
     int named = 0;
-    for (auto it = std::sregex_iterator(s.begin(), s.end(), path); it != std::sregex_iterator(); ++it, ++named)
+    for (auto it = std::sregex_iterator(s.begin(), s.end(), path); it != std::sregex_iterator();
+         ++it, ++named)
         EXPECT_TRUE(fs::exists(kRoot / (*it)[1].str())) << (*it)[1].str();
     for (const auto& script : examples())
         EXPECT_NE(s.find("scripts/examples/" + script.filename().string()), std::string::npos)

@@ -167,13 +167,15 @@ TEST(ParseScript, RejectsBadLinesWithAShortReason) {
 // The operations are checked apart from the parser, against the set the caller has (the layouts' buttons).
 TEST(CheckOperations, APressOfAnOperationNoButtonIsBoundToIsABadLineInLineOrder) {
     const std::set<std::string, std::less<>> known{"StartEngine", "selectLevel"};
-    ParseResult r = parseScript("press StartEngine\npress NoSuchOp\njump\npress selectLevel 3\n"
-                                "press startengine\ntap NoSuchOp\n");
+    ParseResult r = parseScript(
+        "press StartEngine\npress NoSuchOp\njump\npress selectLevel 3\n"
+        "press startengine\ntap NoSuchOp\n");
     checkOperations(r, known);
     ASSERT_EQ(r.errors.size(), 3u);
     EXPECT_EQ(r.errors[0], (ScriptError{2, "press: no button of the game is bound to operation 'NoSuchOp'"}));
     EXPECT_EQ(r.errors[1].line, 3);
-    EXPECT_EQ(r.errors[2], (ScriptError{5, "press: no button of the game is bound to operation 'startengine'"}));
+    EXPECT_EQ(r.errors[2],
+              (ScriptError{5, "press: no button of the game is bound to operation 'startengine'"}));
 }
 
 TEST(ParseScript, CutsALongBadTokenShort) {

@@ -130,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(Levels, Edges,
                                            EdgeCase{5, -1.0f, 0.4f}),
                          [](const auto& info) {
                              const auto& c = info.param;
-                             return "Level" + std::to_string(c.level) + (c.throttle < 0 ? "Reversing" : "Forward") +
+                             return "Level" + std::to_string(c.level) +
+                                    (c.throttle < 0 ? "Reversing" : "Forward") +
                                     (c.steer < 0 ? "Left" : "Right");
                          });
 
