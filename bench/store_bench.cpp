@@ -3,11 +3,15 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/engine/memory_store.h"
 #include "platform/engine/sqlite_store.h"
@@ -61,11 +65,53 @@ void BM_SqliteStoreSetInt(benchmark::State& state) {
     writeLoop(state, *store);
 }
 
+// Each write timed on its own: the mean of a batch hides a write that stalls a frame (a checkpoint of the
+// log, say), so the counters give the tail. The size of the log file is sampled as it goes, to show it stays
+// bounded. The argument is how many writes come back to back before a pause of one frame (20 ms, untimed):
+// the game writes a few keys in a frame, never 512 (/512); /0 never pauses, which no part of the game does,
+// and shows the last resort, the writer folding the log in itself at its limit.
+void BM_SqliteStoreSetInt_EachTimed(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    TempDir dir{"busgame-store-bench"};
+    const fs::path file = dir.path() / "settings.db";
+    auto store = engine::SqliteStore::open(file);
+    fill(*store);
+    std::vector<double> micros;
+    micros.reserve(static_cast<size_t>(state.max_iterations));
+    uintmax_t largestLog = 0;
+    int32_t value = 0;
+    const int64_t burst = state.range(0);
+    for (auto _ : state) {
+        const auto begin = Clock::now();
+        const bool saved = store->setInt("coin_collect", ++value);
+        const auto end = Clock::now();
+        micros.push_back(std::chrono::duration<double, std::micro>(end - begin).count());
+        if (!saved) state.SkipWithError("a write failed");
+        if ((value & 511) == 0) {
+            state.PauseTiming();
+            std::error_code ec;
+            largestLog = std::max(largestLog, fs::file_size(file.string() + "-wal", ec));
+            if (burst > 0 && value % burst == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            state.ResumeTiming();
+        }
+    }
+    std::sort(micros.begin(), micros.end());
+    auto at = [&](double q) { return micros[static_cast<size_t>(q * static_cast<double>(micros.size() - 1))]; };
+    state.counters["p50_us"] = at(0.50);
+    state.counters["p99_us"] = at(0.99);
+    state.counters["max_us"] = micros.back();
+    state.counters["writes"] = static_cast<double>(micros.size());
+    state.counters["wal_max_kib"] = static_cast<double>(largestLog) / 1024.0;
+    state.SetItemsProcessed(static_cast<int64_t>(micros.size()));
+}
+
 // Medians over repetitions: single runs of a disk write are noisy.
 BENCHMARK(BM_MemoryStoreGetInt)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_MemoryStoreSetInt)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SqliteStoreGetInt)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SqliteStoreSetInt)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+// One run of a fixed 100,000 writes: the tail is the figure, so nothing is averaged away.
+BENCHMARK(BM_SqliteStoreSetInt_EachTimed)->Arg(512)->Arg(0)->Iterations(100'000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

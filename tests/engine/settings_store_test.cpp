@@ -380,21 +380,15 @@ INSTANTIATE_TEST_SUITE_P(
                 rawSql(f,
                        "CREATE TABLE scores(name TEXT, points INTEGER); INSERT INTO scores VALUES('a', 1);");
             }},
-        CorruptCase{"SettingsTableWithOtherColumns",
-                    [](const fs::path& f) {
-                        rawSql(f,
-                               "CREATE TABLE settings(key TEXT PRIMARY KEY, amount REAL);"
-                               "INSERT INTO settings VALUES('coin_collect', 1.5);");
-                    }},
-        CorruptCase{"ValueThatIsNotAnInteger",
-                    [](const fs::path& f) {
-                        rawSql(f, std::string(kSchema) +
-                                      "INSERT INTO settings VALUES('Sound', 1), ('coin_collect', 'lots');");
-                    }},
         CorruptCase{"DamagedPages",
                     [](const fs::path& f) {
                         fillStore(f);
                         damagePage(f, 0);
+                    }},
+        CorruptCase{"CutShort",
+                    [](const fs::path& f) {
+                        fillStore(f);
+                        fs::resize_file(f, fs::file_size(f) / 2);
                     }},
         // Reading every row never touches the key index, but the next write would.
         CorruptCase{"DamagedKeyIndex",
@@ -431,7 +425,8 @@ TEST_F(SqliteStoreTest, MovingAsideNeverOverwritesAnEarlierCopy) {
 
 TEST_F(SqliteStoreTest, AJournalLeftByACrashGoesAsideWithItsFile) {
     // A killed writer leaves its commits in the WAL; if the main file is then damaged, that WAL must not be
-    // replayed into the new store.
+    // replayed into the new store. (The store is filled first so the WAL holds only some of its pages.)
+    fillStore(file);
     const pid_t child = fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
@@ -459,26 +454,82 @@ TEST_F(SqliteStoreTest, AJournalLeftByACrashGoesAsideWithItsFile) {
     EXPECT_EQ(log.lines().size(), 1u);
 }
 
-TEST_F(SqliteStoreTest, ValueOutside32BitsSkipsOnlyItsRow) {
-    rawSql(file, std::string(kSchema) +
-                     "INSERT INTO settings VALUES('coin_collect', 500), ('LevelPlayed', 4294967296),"
-                     "('Sound', -2147483649), ('Reward', -2147483648);");
+struct OddRowsCase {
+    const char* name;
+    std::string sql;                    // run on a fresh file by another program
+    Values kept;                        // what the store holds after opening
+    std::vector<std::string> named;     // each appears in its own error line
+    bool rebuilt;                       // the table was replaced by one of ours, the old one kept
+};
+
+void PrintTo(const OddRowsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SqliteOddRowsTest : public SqliteStoreTest, public ::testing::WithParamInterface<OddRowsCase> {};
+
+// A readable database is never moved aside for one odd row or an odd table: every good row stays.
+TEST_P(SqliteOddRowsTest, KeepsEveryGoodRowAndNamesEachSkippedOne) {
+    const auto& c = GetParam();
+    rawSql(file, c.sql);
     ErrorLog log;
     auto store = SqliteStore::open(file);
-    EXPECT_EQ(store->all(), (Values{{"Reward", INT32_MIN}, {"coin_collect", 500}}));
-    EXPECT_FALSE(store->hasKey("LevelPlayed"));
-    ASSERT_EQ(log.lines().size(), 2u);
-    EXPECT_THAT(log.lines()[0] + log.lines()[1], HasSubstr("\"LevelPlayed\""));
-    EXPECT_THAT(log.lines()[0] + log.lines()[1], HasSubstr("\"Sound\""));
+    EXPECT_EQ(store->all(), c.kept);
     EXPECT_THAT(asideFiles(dir.path()), ::testing::IsEmpty());
+    EXPECT_EQ(store->notices(), log.lines()) << "what was logged is what the front-end is handed";
+    ASSERT_EQ(log.lines().size(), c.named.size() + (c.rebuilt ? 1 : 0)) << ::testing::PrintToString(log.lines());
+    for (size_t i = 0; i < c.named.size(); ++i) {
+        EXPECT_THAT(log.lines()[i], HasSubstr(c.named[i]));
+        EXPECT_THAT(log.lines()[i], HasSubstr(file.string()));
+    }
+    if (c.rebuilt) {
+        EXPECT_THAT(log.lines().back(), HasSubstr("settings_old_"));
+    }
 
-    store->setInt("LevelPlayed", 8);
-    store->setInt("Sound", 1);
+    // The store writes as usual, keys it skipped included, and the rows it could not use stay untouched.
+    store->setInt("Player2", 1);
     store.reset();
-    EXPECT_EQ(SqliteStore::open(file)->all(),
-              (Values{{"LevelPlayed", 8}, {"Reward", INT32_MIN}, {"Sound", 1}, {"coin_collect", 500}}));
-    EXPECT_EQ(log.lines().size(), 2u);
+    Values expected = c.kept;
+    expected.emplace_back("Player2", 1);
+    std::sort(expected.begin(), expected.end());
+    ErrorLog again;
+    EXPECT_EQ(SqliteStore::open(file)->all(), expected);
+    // A rebuilt table leaves its odd rows in the old one; in our own table they stay, and are skipped again.
+    EXPECT_EQ(again.lines().size(), c.rebuilt ? 0 : c.named.size());
+    if (c.rebuilt) {
+        EXPECT_EQ(rawQueryInt(file, "SELECT count(*) FROM sqlite_schema WHERE name LIKE 'settings_old_%'"), 1);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SqliteOddRowsTest,
+    ::testing::Values(
+        OddRowsCase{"RowsOfOtherTypes",
+                    std::string(kSchema) +
+                        "INSERT INTO settings VALUES('coin_collect', 500), ('Sound', 'abc'), ('Reward', 5.5),"
+                        "(x'0102', 3), ('LevelPlayed', 4294967296), ('levelNumber', -2147483649),"
+                        "('Player1', -2147483648);",
+                    {{"Player1", INT32_MIN}, {"coin_collect", 500}},
+                    {"\"Sound\"", "\"Reward\"", "x'0102'", "\"LevelPlayed\"", "\"levelNumber\""},
+                    false},
+        OddRowsCase{"ValueColumnDeclaredInt",
+                    "CREATE TABLE settings(key TEXT PRIMARY KEY, value INT);"
+                    "INSERT INTO settings VALUES('coin_collect', 500), ('Sound', 1);",
+                    {{"Sound", 1}, {"coin_collect", 500}},
+                    {},
+                    true},
+        OddRowsCase{"OneExtraColumn",
+                    "CREATE TABLE settings(key TEXT PRIMARY KEY, value INTEGER, note TEXT NOT NULL);"
+                    "INSERT INTO settings VALUES('coin_collect', 500, 'a'), ('Sound', 'loud', 'b');",
+                    {{"coin_collect", 500}},
+                    {"\"Sound\""},
+                    true},
+        OddRowsCase{"NoKeyColumnAtAll",
+                    "CREATE TABLE settings(name TEXT, amount REAL); INSERT INTO settings VALUES('a', 1.5);",
+                    {},
+                    {},
+                    true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SqliteStoreTest, FailedWriteIsLoggedAndTheValueKeptInMemory) {
     const std::vector<std::pair<const char*, std::function<void()>>> failures{
@@ -497,11 +548,11 @@ TEST_F(SqliteStoreTest, FailedWriteIsLoggedAndTheValueKeptInMemory) {
         fs::remove(file.string() + "-wal");
         fs::remove(file.string() + "-shm");
         auto store = SqliteStore::open(file);
-        store->setInt("coin_collect", 300);
+        EXPECT_TRUE(store->setInt("coin_collect", 300));
         breakIt();
 
         ErrorLog log;
-        store->setInt("LevelPlayed", 4);
+        EXPECT_FALSE(store->setInt("LevelPlayed", 4));
         ASSERT_EQ(log.lines().size(), 1u);
         EXPECT_THAT(log.lines()[0], HasSubstr("\"LevelPlayed\""));
         EXPECT_THAT(log.lines()[0], HasSubstr(file.string()));
@@ -510,6 +561,119 @@ TEST_F(SqliteStoreTest, FailedWriteIsLoggedAndTheValueKeptInMemory) {
         store->setInt("Sound", 1);
         EXPECT_EQ(log.lines().size(), 2u) << "one line per failed write";
     }
+}
+
+// ---- One game per save, proved writable, no log left behind ----
+
+TEST_F(SqliteStoreTest, ASecondGameOnTheSaveIsRefusedAndWritesNothing) {
+    auto first = SqliteStore::open(file);
+    first->setInt("coin_collect", 1300);
+    const std::string before = readBytes(file);
+
+    try {
+        auto second = SqliteStore::open(file);
+        ADD_FAILURE() << "a second store opened the same save";
+    } catch (const StoreOpenError& e) {
+        EXPECT_THAT(e.what(), HasSubstr(file.string()));
+        EXPECT_THAT(e.what(), HasSubstr("process " + std::to_string(getpid())));
+    }
+    // From another process as well, which is what two games are.
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        try {
+            auto second = SqliteStore::open(file);
+            second->setInt("coin_collect", 1);
+            _exit(0);
+        } catch (const StoreOpenError&) {
+            _exit(7);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << "child status " << status;
+    EXPECT_EQ(readBytes(file), before);
+    EXPECT_EQ(first->getInt("coin_collect"), 1300);
+
+    first.reset();
+    EXPECT_EQ(SqliteStore::open(file)->getInt("coin_collect"), 1300) << "the save is free once the first closes";
+}
+
+TEST_F(SqliteStoreTest, ASaveThatOpensButCannotBeWrittenIsRefusedAtOpen) {
+    SqliteStore::open(file)->setInt("coin_collect", 500);
+    const std::string before = readBytes(file);
+    // A folder where the shared-memory file goes: SQLite opens the file, then fails every write.
+    fs::create_directory(file.string() + "-shm");
+    ErrorLog log;
+    try {
+        auto store = SqliteStore::open(file);
+        ADD_FAILURE() << "opened a save that cannot be written";
+    } catch (const StoreOpenError& e) {
+        EXPECT_THAT(e.what(), HasSubstr(file.string() + "-shm is a folder"));
+    }
+    EXPECT_EQ(readBytes(file), before);
+    EXPECT_THAT(asideFiles(dir.path()), ::testing::IsEmpty());
+
+    fs::remove(file.string() + "-shm");
+    EXPECT_EQ(SqliteStore::open(file)->getInt("coin_collect"), 500);
+}
+
+TEST_F(SqliteStoreTest, ALogLeftByAnotherUserIsRefusedAtOpen) {
+    if (geteuid() == 0) GTEST_SKIP() << "root ignores file permissions";
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        SqliteStore::open(file)->setInt("coin_collect", 500);
+        auto store = SqliteStore::open(file);
+        store->setInt("coin_collect", 650);
+        kill(getpid(), SIGKILL);  // leaves its log behind
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const fs::path wal = file.string() + "-wal";
+    ASSERT_TRUE(fs::exists(wal));
+    fs::permissions(wal, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    try {
+        auto store = SqliteStore::open(file);
+        ADD_FAILURE() << "opened a save whose log cannot be written";
+    } catch (const StoreOpenError& e) {
+        EXPECT_THAT(e.what(), HasSubstr(wal.string()));
+    }
+    fs::permissions(wal, fs::perms::owner_all);
+    EXPECT_EQ(SqliteStore::open(file)->getInt("coin_collect"), 650);
+}
+
+TEST_F(SqliteStoreTest, ACleanCloseLeavesNoLogSoARestoredBackupHoldsExactly) {
+    auto store = SqliteStore::open(file);
+    store->setInt("coin_collect", 100);
+    store.reset();
+    EXPECT_FALSE(fs::exists(file.string() + "-wal"));
+    const fs::path backup = dir.path() / "backup.db";
+    fs::copy_file(file, backup);
+
+    store = SqliteStore::open(file);
+    for (int i = 0; i < 3000; ++i) store->setInt("coin_collect", 1000 + i);  // past a checkpoint or two
+    store.reset();
+    EXPECT_FALSE(fs::exists(file.string() + "-wal"));
+
+    fs::copy_file(backup, file, fs::copy_options::overwrite_existing);
+    EXPECT_EQ(SqliteStore::open(file)->all(), (Values{{"coin_collect", 100}}));
+}
+
+TEST_F(SqliteStoreTest, TheLogStaysBoundedOverManyWrites) {
+    auto store = SqliteStore::open(file);
+    for (const char* key : {"levelNumber", "LevelPlayed", "Reward", "Sound"}) store->setInt(key, 1);
+    const fs::path wal = file.string() + "-wal";
+    uintmax_t largest = 0;
+    for (int i = 0; i < 30'000; ++i) {
+        ASSERT_TRUE(store->setInt("coin_collect", i));
+        if (i % 500 == 0) largest = std::max(largest, fs::file_size(wal));
+    }
+    // Without checkpoints it would grow by about 4 KiB a write, to over 100 MiB here. Writing without a pause,
+    // as here, the store's limit (16 MiB) holds it, give or take a checkpoint in progress on the other thread.
+    EXPECT_LT(largest, uintmax_t{32} << 20) << "the log grew to " << largest << " bytes";
+    EXPECT_EQ(store->getInt("coin_collect"), 29'999);
 }
 
 }  // namespace

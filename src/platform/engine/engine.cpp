@@ -48,8 +48,13 @@ void Engine::setVolume(float v) {
 }
 
 void Engine::setInt(std::string_view key, int32_t value) {
-    store_->setInt(key, value);
-    if (trace_.active()) trace_.emit("store", {{"key", key}, {"value", value}});
+    const bool saved = store_->setInt(key, value);
+    if (!saved) ++unsavedWrites_;
+    if (!trace_.active()) return;
+    if (saved)
+        trace_.emit("store", {{"key", key}, {"value", value}});
+    else
+        trace_.emit("store", {{"key", key}, {"value", value}, {"ok", false}});
 }
 
 void Engine::dropDeadComponents() {

@@ -71,6 +71,8 @@ public:
     [[nodiscard]] int32_t getInt(std::string_view key) const { return store_->getInt(key); }
     void setInt(std::string_view key, int32_t value);
     [[nodiscard]] bool hasKey(std::string_view key) const { return store_->hasKey(key); }
+    /// How many writes of this run did not reach the save (the front-ends tell the player).
+    [[nodiscard]] int64_t unsavedWrites() const { return unsavedWrites_; }
 
     // The global sound volume (0 silences every sound, 1 is full).
     [[nodiscard]] float volume() const { return volume_; }
@@ -108,6 +110,7 @@ private:
     void abortOnBrokenStructure() const;
 
     std::unique_ptr<SettingsStore> store_;
+    int64_t unsavedWrites_ = 0;
     Dispatcher dispatcher_;
     Scheduler scheduler_;
     SceneManager scenes_;

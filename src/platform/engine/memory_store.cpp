@@ -7,12 +7,13 @@ int32_t MemoryStore::getInt(std::string_view key) const {
     return it == values_.end() ? 0 : it->second;
 }
 
-void MemoryStore::setInt(std::string_view key, int32_t value) {
+bool MemoryStore::setInt(std::string_view key, int32_t value) {
     auto it = values_.find(key);
     if (it == values_.end())
         values_.emplace(std::string(key), value);
     else
         it->second = value;
+    return true;
 }
 
 bool MemoryStore::hasKey(std::string_view key) const {

@@ -15,7 +15,7 @@ namespace engine {
 class MemoryStore : public SettingsStore {
 public:
     [[nodiscard]] int32_t getInt(std::string_view key) const override;
-    void setInt(std::string_view key, int32_t value) override;
+    bool setInt(std::string_view key, int32_t value) override;
     [[nodiscard]] bool hasKey(std::string_view key) const override;
     [[nodiscard]] std::vector<std::pair<std::string, int32_t>> all() const override;
 

@@ -2,11 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <ctime>
 #include <limits>
 #include <system_error>
+
+#include <unistd.h>
 
 #include "platform/engine/debug.h"
 
@@ -14,6 +17,14 @@ namespace engine {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The log is folded back into the file at this many pages (about 4 MiB), by the checkpointer.
+constexpr int kCheckpointPages = 1000;
+// Past this (16 MiB) the writer folds it in itself: the writes never paused for the checkpointer, or it is
+// not running.
+constexpr int kWalLimitPages = 4000;
+constexpr const char* kCreateTable =
+    "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)";
 
 // The file holds something, but not a store we can trust; open() moves it aside.
 struct Unreadable {
@@ -104,6 +115,44 @@ fs::path moveAside(const fs::path& file) {
     return aside;
 }
 
+// Shown in a skip line: what the row holds, short and printable.
+std::string shown(sqlite3_stmt* s, int col) {
+    const int type = sqlite3_column_type(s, col);
+    if (type == SQLITE_NULL) return "NULL";
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) return columnText(s, col);
+    const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(s, col));
+    const size_t size = static_cast<size_t>(sqlite3_column_bytes(s, col));
+    constexpr size_t kMax = 40;
+    std::string out;
+    if (type == SQLITE_BLOB) {
+        static const char* hex = "0123456789abcdef";
+        out = "x'";
+        for (size_t i = 0; i < size && i < kMax / 2; ++i) {
+            out += hex[bytes[i] >> 4];
+            out += hex[bytes[i] & 15];
+        }
+        return out + (size > kMax / 2 ? "...'" : "'");
+    }
+    out = "'";
+    for (size_t i = 0; i < size && i < kMax; ++i) out += bytes[i] < 32 ? '?' : static_cast<char>(bytes[i]);
+    return out + (size > kMax ? "...'" : "'");
+}
+
+// Why a write may fail although the file itself is fine: its log or shared-memory file.
+std::string companionTrouble(const fs::path& file) {
+    std::string found;
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const std::string companion = file.string() + suffix;
+        std::error_code ec;
+        if (fs::is_directory(companion, ec))
+            found += "; " + companion + " is a folder";
+        else if (taken(companion) && access(companion.c_str(), R_OK | W_OK) != 0)
+            found += "; " + companion + " cannot be written by this user";
+    }
+    if (found.empty()) return "";
+    return found + " (remove it while no game runs)";
+}
+
 void prepareFolder(const fs::path& file) {
     if (file.empty() || !file.has_filename()) failOpen(file, "no file name given");
     std::error_code ec;
@@ -127,31 +176,40 @@ void SqliteStore::FinalizeStmt::operator()(sqlite3_stmt* stmt) const {
 
 std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& file) {
     prepareFolder(file);
+    // Before anything reads the file: a second game must not even replay the log under the first one.
+    std::string why;
+    SaveLock lock = SaveLock::take(file, why);
+    if (!lock.held()) failOpen(file, why);
     try {
-        return std::unique_ptr<SqliteStore>(new SqliteStore(file));
+        return std::unique_ptr<SqliteStore>(new SqliteStore(file, std::move(lock)));
     } catch (const Unreadable& bad) {
         // The failed attempt has closed its connection by now, so the file can be moved.
         const fs::path aside = moveAside(file);
-        Debug::logError("Settings store: could not read " + file.string() + " (" + bad.reason +
-                        "); moved it to " + aside.string() + " and started with an empty store");
-    }
-    try {
-        return std::unique_ptr<SqliteStore>(new SqliteStore(file));
-    } catch (const Unreadable& bad) {
-        failOpen(file, "a new store could not be created: " + bad.reason);
+        const std::string notice = "Settings store: could not read " + file.string() + " (" + bad.reason +
+                                   "); moved it to " + aside.string() + " and started with an empty store";
+        Debug::logError(notice);
+        try {
+            auto store = std::unique_ptr<SqliteStore>(new SqliteStore(file, std::move(lock)));
+            store->notices_.insert(store->notices_.begin(), notice);
+            return store;
+        } catch (const Unreadable& again) {
+            failOpen(file, "a new store could not be created: " + again.reason);
+        }
     }
 }
 
-SqliteStore::SqliteStore(fs::path file) : file_(std::move(file)) {
+// Takes the lock over only once the file has proved usable: a throw leaves it with open(), which retries.
+SqliteStore::SqliteStore(fs::path file, SaveLock&& lock) : file_(std::move(file)) {
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(file_.c_str(), &raw,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     db_.reset(raw);
-    if (rc != SQLITE_OK) failOpen(file_, describe(raw, rc));
+    if (rc != SQLITE_OK) failOpen(file_, describe(raw, rc) + companionTrouble(file_));
     sqlite3_extended_result_codes(raw, 1);
     // Without write access SQLite quietly opens read-only and every later write would fail.
     if (sqlite3_db_readonly(raw, "main") == 1) failOpen(file_, "the file is read-only");
-    // A second copy of the game writing at the same moment should delay us, not fail the open.
+    // Only our own checkpointer shares the file, and a passive checkpoint never holds the writer up; this
+    // is a last resort against a lock left by a program outside the game.
     sqlite3_busy_timeout(raw, 2000);
     // Closing a connection folds the WAL into the main file. Until the file has proved readable, closing
     // must leave both untouched, so what gets moved aside is exactly what was found.
@@ -165,15 +223,41 @@ SqliteStore::SqliteStore(fs::path file) : file_(std::move(file)) {
     // commits (never corrupting the file); that is not worth an fsync on every write from the frame loop.
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=NORMAL");
+    proveWritable();
 
     upsert_.reset(prepare(file_, raw,
                           "INSERT INTO settings(key, value) VALUES(?1, ?2) "
                           "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
                           SQLITE_PREPARE_PERSISTENT)
                       .release());
+    // The commit hook replaces SQLite's automatic checkpoint, which would fold the log in on the frame
+    // thread every thousand pages (a stall of milliseconds); the checkpointer does it beside the game.
+    checkpointer_ = std::make_unique<WalCheckpointer>(file_);
+    sqlite3_wal_hook(raw, &SqliteStore::onCommit, this);
+
+    lock_ = std::move(lock);
+    // Logged only once the whole file has proved readable, so a file moved aside gives exactly one line.
+    for (const auto& line : notices_) Debug::logError(line);
 }
 
-SqliteStore::~SqliteStore() = default;
+SqliteStore::~SqliteStore() {
+    checkpointer_.reset();
+    upsert_.reset();
+    // A clean exit leaves no log behind: a backup copied over the file later must not get an old log
+    // replayed on top of it. Closing the last connection removes the emptied log file.
+    sqlite3_wal_checkpoint_v2(db_.get(), "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    db_.reset();
+}
+
+int SqliteStore::onCommit(void* self, sqlite3* db, const char* name, int pages) {
+    auto* store = static_cast<SqliteStore*>(self);
+    store->checkpointer_->committed(pages, kCheckpointPages);
+    // Only if the writing never pauses for the checkpointer (or it could not start): a stall now beats a log
+    // without bound. The game's writes come a few a frame and never get here.
+    if (pages >= kWalLimitPages || (pages >= kCheckpointPages && !store->checkpointer_->running()))
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
+}
 
 void SqliteStore::exec(const char* sql) {
     Stmt s = prepare(file_, db_.get(), sql);
@@ -183,10 +267,27 @@ void SqliteStore::exec(const char* sql) {
     check(file_, db_.get(), rc);
 }
 
-// Checks the file is a store of ours, then reads it whole. What makes the file unreadable (moved aside):
-// damage, another database without our table, our table with other columns, a key that is not text or a
-// value that is not an integer; those mean something other than this game wrote it. An integer outside
-// the 32-bit range in an otherwise sound store costs only its own row: it is skipped with an error line.
+// A log or shared-memory file that cannot be written (left by a run as another user, or a folder in its
+// place) lets the open succeed and fails every write after it, so one committed write proves the save.
+void SqliteStore::proveWritable() {
+    sqlite3* db = db_.get();
+    const char* mode = nullptr;
+    {
+        Stmt s = prepare(file_, db, "PRAGMA journal_mode");
+        if (sqlite3_step(s.get()) == SQLITE_ROW) mode = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
+        const std::string journal = mode != nullptr ? lower(mode) : "";
+        if (journal != "wal") failOpen(file_, "it cannot keep a write-ahead log (journal mode \"" + journal + "\")" +
+                                                  companionTrouble(file_));
+    }
+    const int rc = sqlite3_exec(db, "PRAGMA user_version = 1", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        failOpen(file_, "it cannot be written: " + describe(db, rc) + companionTrouble(file_));
+}
+
+// Checks the file is a database of ours, then reads it whole. What makes the file unreadable (moved aside):
+// damage, or another program's database without our table. In a readable store each row that cannot be
+// used costs only itself: it is skipped with an error line naming its key, and stays in the file. A
+// settings table with other columns is kept under another name, its usable rows carried into a new one.
 void SqliteStore::load() {
     sqlite3* db = db_.get();
     {
@@ -205,47 +306,89 @@ void SqliteStore::load() {
             check(file_, db, sqlite3_step(count.get()));
             if (sqlite3_column_int64(count.get(), 0) != 0)
                 throw Unreadable{"it holds another database, without a settings table"};
-            exec("CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)");
+            exec(kCreateTable);
             return;
         }
         if (lower(columnText(s.get(), 0)) != "table") throw Unreadable{"\"settings\" is not a table"};
     }
+    struct Column {
+        std::string name, type;
+        int pk;
+        bool operator==(const Column&) const = default;
+    };
+    const std::vector<Column> expected{{"key", "text", 1}, {"value", "integer", 0}};
+    std::vector<Column> found;
     {
-        struct Column {
-            std::string name, type;
-            int pk;
-            bool operator==(const Column&) const = default;
-        };
-        const std::vector<Column> expected{{"key", "text", 1}, {"value", "integer", 0}};
-        std::vector<Column> found;
         Stmt s = prepare(file_, db, "PRAGMA table_info(settings)");
         int rc;
         while ((rc = sqlite3_step(s.get())) == SQLITE_ROW)
             found.push_back({lower(columnText(s.get(), 1)), lower(columnText(s.get(), 2)),
                              sqlite3_column_int(s.get(), 5)});
         check(file_, db, rc);
-        if (found != expected) throw Unreadable{"the settings table does not have the columns key and value"};
     }
+    auto has = [&](const char* name) {
+        return std::any_of(found.begin(), found.end(), [&](const Column& c) { return c.name == name; });
+    };
+    if (has("key") && has("value")) readRows();
+    if (found != expected) rebuildTable();
+}
 
-    std::vector<std::string> skipped;
+void SqliteStore::readRows() {
+    sqlite3* db = db_.get();
     Stmt s = prepare(file_, db, "SELECT key, value FROM settings");
     int rc;
     while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-        if (sqlite3_column_type(s.get(), 0) != SQLITE_TEXT) throw Unreadable{"a key is not text"};
-        std::string key = columnText(s.get(), 0);
-        if (sqlite3_column_type(s.get(), 1) != SQLITE_INTEGER)
-            throw Unreadable{"the value of key \"" + key + "\" is not an integer"};
-        const sqlite3_int64 value = sqlite3_column_int64(s.get(), 1);
-        if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
-            skipped.push_back("Settings store: skipped key \"" + key + "\" in " + file_.string() +
-                              ": its value " + std::to_string(value) + " is outside the 32-bit range");
+        if (sqlite3_column_type(s.get(), 0) != SQLITE_TEXT) {
+            notices_.push_back("Settings store: skipped a row of " + file_.string() + " whose key " +
+                               shown(s.get(), 0) + " is not text");
             continue;
         }
-        values_.emplace(std::move(key), static_cast<int32_t>(value));
+        std::string key = columnText(s.get(), 0);
+        const std::string skip = "Settings store: skipped key \"" + key + "\" in " + file_.string() + ": ";
+        if (sqlite3_column_type(s.get(), 1) != SQLITE_INTEGER) {
+            notices_.push_back(skip + "its value " + shown(s.get(), 1) + " is not an integer");
+            continue;
+        }
+        const sqlite3_int64 value = sqlite3_column_int64(s.get(), 1);
+        if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
+            notices_.push_back(skip + "its value " + std::to_string(value) + " is outside the 32-bit range");
+            continue;
+        }
+        if (!values_.emplace(std::move(key), static_cast<int32_t>(value)).second)
+            notices_.push_back(skip + "it appears more than once; kept the first value");
     }
     check(file_, db, rc);
-    // Logged only once the whole file has proved readable, so a file moved aside gives exactly one line.
-    for (const auto& line : skipped) Debug::logError(line);
+}
+
+// Our upsert needs the key to be the primary key; any other layout (a column declared INT, an extra
+// column, no key at all) gets a table of ours, and the old one stays in the file for whoever made it.
+void SqliteStore::rebuildTable() {
+    std::string old = "settings_old_" + utcStamp();
+    for (int n = 1;; ++n) {
+        Stmt s = prepare(file_, db_.get(), "SELECT 1 FROM sqlite_schema WHERE name = ?1 COLLATE NOCASE");
+        sqlite3_bind_text(s.get(), 1, old.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(s.get()) != SQLITE_ROW) break;
+        old = "settings_old_" + utcStamp() + "_" + std::to_string(n);
+    }
+    exec("BEGIN IMMEDIATE");
+    try {
+        exec(("ALTER TABLE settings RENAME TO \"" + old + "\"").c_str());
+        exec(kCreateTable);
+        Stmt insert = prepare(file_, db_.get(), "INSERT INTO settings(key, value) VALUES(?1, ?2)");
+        for (const auto& [key, value] : values_) {
+            sqlite3_bind_text64(insert.get(), 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
+            sqlite3_bind_int(insert.get(), 2, value);
+            check(file_, db_.get(), sqlite3_step(insert.get()));
+            sqlite3_reset(insert.get());
+        }
+        exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    notices_.push_back("Settings store: the settings table of " + file_.string() +
+                       " did not have the columns key (text, primary key) and value (integer); kept it as \"" +
+                       old + "\" and carried its " + std::to_string(values_.size()) + " usable values over");
 }
 
 int32_t SqliteStore::getInt(std::string_view key) const {
@@ -253,7 +396,7 @@ int32_t SqliteStore::getInt(std::string_view key) const {
     return it == values_.end() ? 0 : it->second;
 }
 
-void SqliteStore::setInt(std::string_view key, int32_t value) {
+bool SqliteStore::setInt(std::string_view key, int32_t value) {
     auto it = values_.find(key);
     if (it == values_.end())
         values_.emplace(std::string(key), value);
@@ -263,6 +406,7 @@ void SqliteStore::setInt(std::string_view key, int32_t value) {
     auto fail = [&](const std::string& why) {
         Debug::logError("Settings store: could not save key \"" + std::string(key) + "\" to " +
                         file_.string() + " (" + why + "); the value holds only until the game closes");
+        return false;
     };
     // SQLite keeps writing to a save file that was deleted or renamed under it, and that write would be lost
     // without a word; one stat per write is cheap next to the commit.
@@ -278,7 +422,7 @@ void SqliteStore::setInt(std::string_view key, int32_t value) {
     const std::string error = rc == SQLITE_DONE ? std::string() : describe(db_.get(), rc);
     sqlite3_reset(s);
     sqlite3_clear_bindings(s);  // the key was bound without a copy
-    if (rc != SQLITE_DONE) fail(error);
+    return rc == SQLITE_DONE || fail(error);
 }
 
 bool SqliteStore::hasKey(std::string_view key) const {

@@ -10,7 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/engine/save_lock.h"
 #include "platform/engine/settings_store.h"
+#include "platform/engine/wal_checkpointer.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -25,12 +27,15 @@ public:
 };
 
 /// The settings store on disk: one SQLite file, read once at open, every write committed before
-/// setInt returns. Single-threaded use only.
+/// setInt returns. One game at a time holds a save; single-threaded use only (the log is folded back into
+/// the file on a thread of the store's own).
 class SqliteStore : public SettingsStore {
 public:
-    /// Opens (or creates, folders included) the save file. A file that cannot be read as a store is moved
-    /// aside to "<file>.corrupt-<UTC time>" (plus "-N" if taken), logged, and replaced by an empty store.
-    /// Throws StoreOpenError when the path cannot be used.
+    /// Opens (or creates, folders included) the save file and proves it can be written. A file that is not a
+    /// readable database is moved aside to "<file>.corrupt-<UTC time>" (plus "-N" if taken) and replaced by
+    /// an empty store; in a readable one, each row that cannot be used is skipped. Each of those is logged and
+    /// kept in notices(). Throws StoreOpenError when the path cannot be used, cannot be written, or another
+    /// game holds it.
     [[nodiscard]] static std::unique_ptr<SqliteStore> open(const std::filesystem::path& file);
 
     ~SqliteStore() override;
@@ -39,14 +44,18 @@ public:
 
     /// The stored value, or 0 when the key was never written.
     [[nodiscard]] int32_t getInt(std::string_view key) const override;
-    /// Writes the value and commits it to disk; a failed disk write is logged and the value kept in memory.
-    void setInt(std::string_view key, int32_t value) override;
+    /// Writes the value and commits it to disk; a failed disk write is logged, the value kept in memory, and
+    /// false returned.
+    bool setInt(std::string_view key, int32_t value) override;
     /// Whether the key was ever written.
     [[nodiscard]] bool hasKey(std::string_view key) const override;
     /// Every key with its value, in key order.
     [[nodiscard]] std::vector<std::pair<std::string, int32_t>> all() const override;
     /// The save file this store writes to.
     [[nodiscard]] const std::filesystem::path& file() const { return file_; }
+    /// What opening found wrong and did about it (file moved aside, rows skipped), one line each, for the
+    /// front-end to tell the player: the log has nobody listening yet when the store opens.
+    [[nodiscard]] const std::vector<std::string>& notices() const { return notices_; }
 
 private:
     struct CloseDb {
@@ -56,16 +65,24 @@ private:
         void operator()(sqlite3_stmt* stmt) const;
     };
 
-    explicit SqliteStore(std::filesystem::path file);
+    SqliteStore(std::filesystem::path file, SaveLock&& lock);
     void load();
+    void readRows();
+    void rebuildTable();
+    void proveWritable();
     void exec(const char* sql);
+    static int onCommit(void* self, sqlite3* db, const char* name, int pages);
 
     std::filesystem::path file_;
+    SaveLock lock_;
     // Declared before the statement so the statement is finalized first.
     std::unique_ptr<sqlite3, CloseDb> db_;
     std::unique_ptr<sqlite3_stmt, FinalizeStmt> upsert_;
+    // Declared last so its thread stops first.
+    std::unique_ptr<WalCheckpointer> checkpointer_;
     // Reads never touch the disk: the whole store is small and loaded once.
     std::map<std::string, int32_t, std::less<>> values_;
+    std::vector<std::string> notices_;
 };
 
 }  // namespace engine

@@ -1,0 +1,93 @@
+#include "platform/engine/wal_checkpointer.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+
+namespace engine {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Long enough that a pass of a few pages fits; a game frame is 16 ms.
+constexpr auto kPause = std::chrono::milliseconds(3);
+
+int64_t nowNanos() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+WalCheckpointer::WalCheckpointer(const std::filesystem::path& file) {
+    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        return;
+    }
+    // This connection must never fold the log in on close behind the writer's back, nor take part in the
+    // writer's automatic checkpoints (the writer has those off).
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_wal_autocheckpoint(db_, 0);
+    // A connection knows the file is in WAL mode only after its first read; until then it checkpoints nothing.
+    if (sqlite3_exec(db_, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        return;
+    }
+    thread_ = std::thread([this] { loop(); });
+}
+
+WalCheckpointer::~WalCheckpointer() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+    sqlite3_close_v2(db_);
+}
+
+void WalCheckpointer::committed(int pages, int threshold) {
+    lastCommit_.store(nowNanos(), std::memory_order_relaxed);
+    if (pages < threshold) return;
+    {
+        std::lock_guard lock(mutex_);
+        if (requested_) return;
+        requested_ = true;
+    }
+    wake_.notify_one();
+}
+
+bool WalCheckpointer::writerPaused() const {
+    return nowNanos() - lastCommit_.load(std::memory_order_relaxed) >=
+           std::chrono::duration_cast<std::chrono::nanoseconds>(kPause).count();
+}
+
+void WalCheckpointer::loop() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+        wake_.wait(lock, [this] { return requested_ || stop_; });
+        if (stop_) return;
+        requested_ = false;
+        lock.unlock();
+        // The first pass does the bulk while the game writes on; further passes come only in a pause, until
+        // one folds in the whole log. A failed pass (an I/O error) is tried again at the next request.
+        bool first = true;
+        while (true) {
+            int logged = 0, folded = 0;
+            if (first || writerPaused()) {
+                if (sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, &logged, &folded) != SQLITE_OK ||
+                    folded >= logged)
+                    break;
+                first = false;
+            }
+            lock.lock();
+            const bool stop = wake_.wait_for(lock, kPause, [this] { return stop_; });
+            lock.unlock();
+            if (stop) return;
+        }
+        lock.lock();
+    }
+}
+
+}  // namespace engine
