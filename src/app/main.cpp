@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -18,19 +20,37 @@
 #include "scenes/all_scenes.h"
 #include "terminal/terminal_error.h"
 #include "terminal/terminal_game.h"
+#include "platform/engine/debug.h"
 #include "platform/engine/memory_store.h"
 
 namespace {
 
 constexpr const char* kVersion = "busgame 0.1.0";
 
-// Opens the chosen store, or the default one when `useDefault`, or a fresh in-memory one.
-std::unique_ptr<engine::SettingsStore> chooseStore(const std::string& path, bool useDefault) {
-    if (path.empty() && !useDefault) return std::make_unique<engine::MemoryStore>();
+struct ChosenStore {
+    std::unique_ptr<engine::SettingsStore> store;
+    std::vector<std::string> notices;  // what opening the save found wrong and did, for the player
+};
+
+// Opens the chosen store, or the default one when `useDefault`, or a fresh in-memory one. What opening
+// found wrong goes to stderr when `tellStderr` (the terminal game shows it on its screen instead).
+ChosenStore chooseStore(const std::string& path, bool useDefault, bool tellStderr) {
+    if (path.empty() && !useDefault) return {std::make_unique<engine::MemoryStore>(), {}};
     std::string error;
-    auto store = app::openStore(path.empty() ? app::defaultStorePath() : std::filesystem::path(path), error);
-    if (!store) std::cerr << "busgame: " << error << "\n";
-    return store;
+    ChosenStore chosen;
+    chosen.store =
+        app::openStore(path.empty() ? app::defaultStorePath() : std::filesystem::path(path), error, &chosen.notices);
+    if (!chosen.store) std::cerr << "busgame: " << error << "\n";
+    if (tellStderr)
+        for (const auto& notice : chosen.notices) std::cerr << "busgame: " << notice << "\n";
+    return chosen;
+}
+
+// Error lines of the log (a write that did not reach the save, say) for a run without a screen of its own.
+engine::ScopedLogSink errorsToStderr() {
+    return engine::ScopedLogSink([](engine::LogLevel level, std::string_view text) {
+        if (level == engine::LogLevel::Error) std::cerr << "busgame: " << text << std::endl;
+    });
 }
 
 int runScript(const std::string& file, int fps, const std::string& storePath) {
@@ -48,10 +68,10 @@ int runScript(const std::string& file, int fps, const std::string& storePath) {
         }
         return 2;
     }
-    auto store = chooseStore(storePath, false);
-    if (!store) return 1;
-    app::GameApp game(std::move(store));
-    app::Runner runner(game, stdout, {fps});
+    auto chosen = chooseStore(storePath, false, true);
+    if (!chosen.store) return 1;
+    app::GameApp game(std::move(chosen.store));
+    app::Runner runner(game, stdout, {fps, chosen.notices});
     runner.run(parsed.commands);
     std::fflush(stdout);
     return 0;
@@ -63,11 +83,11 @@ int runPlay(const std::string& storePath) {
         std::cerr << "busgame: playing needs a terminal; 'busgame demo' shows the game without one\n";
         return 1;
     }
-    auto store = chooseStore(storePath, true);
-    if (!store) return 1;
-    app::GameApp game(std::move(store));
+    auto chosen = chooseStore(storePath, true, false);
+    if (!chosen.store) return 1;
+    app::GameApp game(std::move(chosen.store));
     try {
-        app::TerminalGame terminal(game, {});
+        app::TerminalGame terminal(game, {60, chosen.notices});
         return terminal.run();
     } catch (const app::TerminalError& e) {
         std::cerr << "busgame: " << e.what() << "\n";
@@ -76,9 +96,10 @@ int runPlay(const std::string& storePath) {
 }
 
 int runDemo(const std::string& storePath) {
-    auto store = chooseStore(storePath, false);
-    if (!store) return 1;
-    app::GameApp game(std::move(store));
+    auto chosen = chooseStore(storePath, false, true);
+    if (!chosen.store) return 1;
+    app::GameApp game(std::move(chosen.store));
+    auto sink = errorsToStderr();
     app::Demo demo(game, std::cout, std::cerr, {});
     return demo.run();
 }

@@ -14,9 +14,12 @@ std::filesystem::path defaultStorePath() {
     return base / ".local" / "share" / "busgame" / "settings.db";
 }
 
-std::unique_ptr<engine::SettingsStore> openStore(const std::filesystem::path& path, std::string& error) {
+std::unique_ptr<engine::SettingsStore> openStore(const std::filesystem::path& path, std::string& error,
+                                                 std::vector<std::string>* notices) {
     try {
-        return engine::SqliteStore::open(path);
+        auto store = engine::SqliteStore::open(path);
+        if (notices) *notices = store->notices();
+        return store;
     } catch (const engine::StoreOpenError& e) {
         error = e.what();
         return nullptr;

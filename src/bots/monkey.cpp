@@ -70,7 +70,7 @@ Monkey::Monkey(Options options)
     sink_ = fopencookie(this, "w", cookie_io_functions_t{nullptr, &Monkey::cookieWrite, nullptr, nullptr});
     if (sink_) std::setvbuf(sink_, nullptr, _IONBF, 0);
     writer_ = std::make_unique<TraceWriter>(game_.engine(), sink_ ? sink_ : stderr);
-    runner_ = std::make_unique<Runner>(game_, sink_ ? sink_ : stderr, Runner::Options{options_.fps});
+    runner_ = std::make_unique<Runner>(game_, sink_ ? sink_ : stderr, Runner::Options{options_.fps, {}});
     game_.engine().trace().listen([this](std::string_view kind, const nlohmann::json& f) {
         if (kind == "store") {
             onStoreWrite(f.at("key").get<std::string>(), f.at("value").get<int32_t>());

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +18,9 @@ class Runner {
 public:
     struct Options {
         int fps = 60;
+        /// What opening the save found wrong and did (the store said so before the trace listened); each
+        /// becomes a `log` error line at the start of the trace.
+        std::vector<std::string> storeNotices;
     };
     Runner(GameApp& game, std::FILE* out, Options options);
 

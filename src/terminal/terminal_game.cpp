@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cstdio>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "terminal/ad_view.h"
 #include "runner/scene_query.h"
@@ -18,7 +20,9 @@
 namespace app {
 namespace {
 
-// Interrupts end the loop cleanly, so the terminal is given back as it was.
+// Interrupts end the loop cleanly, so the terminal is given back as it was (Ctrl-\ too: the person wants out,
+// and a broken terminal helps no one).
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 std::atomic<bool> interrupted{false};
 extern "C" void onSignal(int) {
     interrupted = true;
@@ -29,6 +33,30 @@ constexpr double kNumberPause = 1.0;
 constexpr double kToastSeconds = 4.0;
 
 constexpr int kF2 = keys::kF1 + 1, kF3 = keys::kF1 + 2, kF4 = keys::kF1 + 3, kF10 = keys::kF1 + 9;
+
+// Words to rows of at most `width` characters (a word longer than that is cut).
+std::vector<std::string> wrap(const std::string& text, int width) {
+    const size_t w = static_cast<size_t>(std::max(width, 1));
+    std::vector<std::string> rows;
+    std::string row;
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t end = text.find(' ', i);
+        if (end == std::string::npos) end = text.size();
+        std::string word = text.substr(i, end - i);
+        i = end + 1;
+        while (word.size() > w) {
+            if (!row.empty()) rows.push_back(std::move(row)), row.clear();
+            rows.push_back(word.substr(0, w));
+            word.erase(0, w);
+        }
+        if (!row.empty() && row.size() + 1 + word.size() > w) rows.push_back(std::move(row)), row.clear();
+        if (!row.empty()) row += ' ';
+        row += word;
+    }
+    if (!row.empty() || rows.empty()) rows.push_back(std::move(row));
+    return rows;
+}
 
 vehicle::CarController* busController() {
     auto* manager = game::LevelManager::instance.getOrNull();
@@ -42,7 +70,11 @@ vehicle::CarController* busController() {
 TerminalGame::TerminalGame(GameApp& game, Options options)
     : game_(game),
       options_(options),
-      sink_([this](engine::LogLevel level, std::string_view text) { log_.add(level, text); }) {}
+      sink_([this](engine::LogLevel level, std::string_view text) { log_.add(level, text); }),
+      notices_(options_.notices) {
+    // The store wrote these before this log listened; the log view keeps the whole text.
+    for (const auto& notice : notices_) log_.add(engine::LogLevel::Error, notice);
+}
 
 void TerminalGame::boot() {
     game_.boot();
@@ -75,6 +107,7 @@ void TerminalGame::handleKey(int key) {
     }
     if (key == kF2 || key == '`') {
         showLog_ = !showLog_;
+        notices_.clear();
         return;
     }
     if (key == kF3) {
@@ -193,19 +226,35 @@ void TerminalGame::step(double seconds) {
     keys_.assign(SceneQuery(game_.engine()).visibleButtons());
 }
 
+// Frames at a fixed step, as many as the wall clock owes; after a long stall the game does not race to catch
+// up. While the terminal is too small to draw the game it stands still, as in the background: nobody can see
+// the road.
+void TerminalGame::advance(double wallSeconds, int width, int height) {
+    if (!drawable(width, height)) {
+        owed_ = 0.0;
+        drive_.reset();
+        return;
+    }
+    const double step = 1.0 / options_.fps;
+    owed_ += wallSeconds;
+    int frames = 0;
+    while (owed_ >= step && frames < 4) {
+        this->step(step);
+        owed_ -= step;
+        ++frames;
+    }
+    if (frames == 4) owed_ = 0.0;
+}
+
 int TerminalGame::run() {
     interrupted = false;
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
-    std::signal(SIGHUP, onSignal);
+    for (int sig : kEndingSignals) std::signal(sig, onSignal);
     TerminalScreen screen;
     Canvas canvas;
     boot();
     using Clock = std::chrono::steady_clock;
     const auto frameLength = std::chrono::duration<double>(1.0 / options_.fps);
-    const double step = 1.0 / options_.fps;
     auto last = Clock::now();
-    double owed = 0.0;
     while (!finished() && !interrupted) {
         while (auto event = screen.poll()) {
             if (event->kind == TerminalScreen::Event::Kind::Key)
@@ -213,40 +262,34 @@ int TerminalGame::run() {
             else if (event->kind == TerminalScreen::Event::Kind::Click)
                 handleClick(event->x, event->y);
         }
-        // Frames at a fixed step, as many as the wall clock owes; after a long stall the game does not race
-        // to catch up.
         auto now = Clock::now();
-        owed += std::chrono::duration<double>(now - last).count();
-        last = now;
-        int frames = 0;
-        while (owed >= step && frames < 4) {
-            this->step(step);
-            owed -= step;
-            ++frames;
-        }
-        if (frames == 4) owed = 0.0;
         auto [w, h] = screen.size();
+        advance(std::chrono::duration<double>(now - last).count(), w, h);
+        last = now;
         paint(canvas, w, h);
         screen.present(canvas);
         std::this_thread::sleep_until(last + std::chrono::duration_cast<Clock::duration>(frameLength));
     }
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGHUP, SIG_DFL);
+    for (int sig : kEndingSignals) std::signal(sig, SIG_DFL);
     return 0;
 }
 
 void TerminalGame::paint(Canvas& canvas, int width, int height) {
     canvas.reset(width, height);
     hits_.clear();
-    if (width < kMinWidth || height < kMinHeight) {
+    if (!drawable(width, height)) {
         char line[128];
         std::snprintf(line, sizeof line, "This terminal is %dx%d.", width, height);
         char need[128];
-        std::snprintf(need, sizeof need, "Please make it at least %dx%d to play.", kMinWidth, kMinHeight);
-        canvas.centred(0, height / 2 - 1, width, line, Style::Warning);
-        canvas.centred(0, height / 2, width, need, Style::Label);
-        canvas.centred(0, height / 2 + 1, width, "(F10 quits)", Style::Dim);
+        std::snprintf(need, sizeof need, "Please make it at least %dx%d to play; the game waits.", kMinWidth,
+                      kMinHeight);
+        std::vector<std::pair<std::string, Style>> rows;
+        for (auto [text, style] : {std::pair<const char*, Style>{line, Style::Warning}, {need, Style::Label},
+                                   {"(F10 quits)", Style::Dim}})
+            for (auto& part : wrap(text, width)) rows.emplace_back(std::move(part), style);
+        const int first = std::max(0, height / 2 - static_cast<int>(rows.size()) / 2);
+        for (size_t i = 0; i < rows.size(); ++i)
+            canvas.centred(0, first + static_cast<int>(i), width, rows[i].first, rows[i].second);
         return;
     }
     auto& engine = game_.engine();
@@ -263,7 +306,8 @@ void TerminalGame::paint(Canvas& canvas, int width, int height) {
     else
         menu_.paint(ctx, 0, top, width, contentH);
     AdView::paintBanners(ctx, game_.ads(), 0, top, width, contentH);
-    paintToasts(ctx, 0, bottom - 2, width);
+    const int noticeRows = paintNotices(ctx, 0, bottom - 1, width);
+    paintToasts(ctx, 0, bottom - 2 - noticeRows, width);
     if (game_.ads().appState() == adsdk::AppState::Background) paintBackground(ctx, 0, top, width, contentH);
     if (game_.ads().onScreen()) {
         // Nothing under a full-screen ad can be clicked.
@@ -357,6 +401,27 @@ void TerminalGame::paintBackground(PaintContext& ctx, int x, int y, int w, int h
     const int bx = x + (w - bw) / 2, by = y + (h - bh) / 2;
     ctx.canvas.box(bx, by, bw, bh, Style::Warning, "In the background");
     ctx.canvas.centred(bx, by + 2, bw, "The app is behind another one. F3 brings it back.", Style::Label);
+}
+
+// The save's troubles stay on screen until the player opens the log, where the whole story is.
+int TerminalGame::paintNotices(PaintContext& ctx, int x, int bottom, int w) {
+    const int64_t unsaved = game_.engine().unsavedWrites();
+    if (unsaved > unsavedShown_) {
+        unsavedShown_ = unsaved;
+        notices_.push_back("Progress is not being saved: " + std::to_string(unsaved) +
+                           (unsaved == 1 ? " write" : " writes") + " did not reach the save file.");
+        while (notices_.size() > 3) notices_.erase(notices_.begin());
+    }
+    if (notices_.empty()) return 0;
+    std::vector<std::string> rows;
+    for (const auto& notice : notices_)
+        for (auto& part : wrap("! " + notice, w - 2)) rows.push_back(std::move(part));
+    rows.push_back("(F2 shows the log and hides this)");
+    const int count = std::min(static_cast<int>(rows.size()), 8);
+    for (int i = 0; i < count; ++i)
+        ctx.canvas.text(x + 1, bottom - count + 1 + i, rows[rows.size() - static_cast<size_t>(count - i)], Style::Warning,
+                        w - 2);
+    return count;
 }
 
 void TerminalGame::paintToasts(PaintContext& ctx, int x, int y, int w) {

@@ -32,7 +32,8 @@ public:
 
     /// How the loop runs.
     struct Options {
-        int fps = 60;  ///< frames per second of wall time
+        int fps = 60;                      ///< frames per second of wall time
+        std::vector<std::string> notices;  ///< what opening the save found wrong, shown until F2
     };
 
     TerminalGame(GameApp& game, Options options);
@@ -49,6 +50,11 @@ public:
     void handleClick(int x, int y);
     /// One frame of `seconds` wall time: driving input to the bus, then the engine's frame.
     void step(double seconds);
+    /// `wallSeconds` more of wall time with a terminal of `width` x `height`: the frames it owes, or none
+    /// while the terminal is too small to draw the game.
+    void advance(double wallSeconds, int width, int height);
+    /// Whether the game can be drawn in a terminal of that size.
+    [[nodiscard]] static bool drawable(int width, int height) { return width >= kMinWidth && height >= kMinHeight; }
     /// Draws the frame for a terminal of `width` x `height`.
     void paint(Canvas& canvas, int width, int height);
 
@@ -74,6 +80,7 @@ private:
     void paintHelp(PaintContext& ctx, int x, int y, int w, int h);
     void paintBackground(PaintContext& ctx, int x, int y, int w, int h);
     void paintToasts(PaintContext& ctx, int x, int y, int w);
+    int paintNotices(PaintContext& ctx, int x, int bottom, int w);
     [[nodiscard]] bool inLevel() const;
 
     GameApp& game_;
@@ -86,6 +93,9 @@ private:
     LevelView level_;
     std::vector<HitArea> hits_;
     std::deque<Toast> toasts_;
+    std::vector<std::string> notices_;
+    int64_t unsavedShown_ = 0;
+    double owed_ = 0.0;
     size_t urlsSeen_ = 0;
     bool showLog_ = false;
     bool showHelp_ = false;

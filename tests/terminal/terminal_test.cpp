@@ -258,6 +258,50 @@ TEST_F(TerminalGameTest, ATooSmallTerminalAsksForALargerOne) {
     EXPECT_EQ(screen().find("This terminal"), std::string::npos) << "large enough again: the game is back";
 }
 
+TEST_F(TerminalGameTest, TheGameStandsStillWhileTheTerminalIsTooSmall) {
+    toLevel1();
+    game_.handleKey('e');
+    game_.handleKey('b');
+    game_.advance(0.5, kW, kH);
+    game_.handleKey(keys::kUp);
+    game_.advance(0.1, kW, kH);
+    auto& engine = app_.engine();
+    const double time = engine.time();
+    const uint64_t frame = engine.frame();
+    for (int i = 0; i < 60; ++i) game_.advance(1.0 / 60, 60, 20);
+    EXPECT_EQ(engine.time(), time) << "the bus drove on unseen";
+    EXPECT_EQ(engine.frame(), frame);
+    EXPECT_EQ(game_.drive().throttle(), 0.0f) << "held keys are let go while nobody can see the road";
+    game_.advance(1.0 / 60, kW, kH);
+    EXPECT_GT(engine.frame(), frame) << "back to a size that fits: the game goes on";
+}
+
+TEST_F(TerminalGameTest, TheTooSmallNoticeWrapsToAnyWidth) {
+    for (int width : {20, 12}) {
+        game_.paint(canvas_, width, 24);
+        const std::string dump = canvas_.dump();
+        for (const char* word : {"terminal", "least", "100x30", "F10"})
+            EXPECT_NE(dump.find(word), std::string::npos) << word << " at width " << width << ":\n" << dump;
+    }
+}
+
+TEST(TerminalNotices, TheSavesTroublesStayOnScreenUntilTheLogIsOpened) {
+    GameApp app(std::make_unique<engine::MemoryStore>());
+    TerminalGame game(app, {60, {"Settings store: could not read /x/settings.db; moved it to /x/settings.db.corrupt-1"}});
+    game.boot();
+    Canvas canvas;
+    auto screen = [&] {
+        game.paint(canvas, 140, 40);
+        return canvas.dump();
+    };
+    for (int i = 0; i < 300; ++i) game.step(1.0 / 60);
+    EXPECT_NE(screen().find("moved it to /x/settings.db.corrupt-1"), std::string::npos) << screen();
+    game.handleKey(keys::kF1 + 1);  // F2: the log, with the whole text
+    EXPECT_NE(screen().find("moved it to"), std::string::npos);
+    game.handleKey(keys::kF1 + 1);
+    EXPECT_EQ(screen().find("moved it to"), std::string::npos) << "seen in the log: the notice goes";
+}
+
 TEST_F(TerminalGameTest, AFullScreenAdTakesTheKeysUntilClosed) {
     run(8.5);
     ASSERT_TRUE(app_.ads().onScreen()) << "the app-open ad of the first menu start";
@@ -499,6 +543,15 @@ TEST_F(RealTerminal, PlaysFromTheSplashIntoLevelOneAndKeepsTheCoins) {
     s = waitFor("[Enter] Play", 15.0);
     EXPECT_NE(s.find("Coins: 150"), std::string::npos);
     EXPECT_EQ(s.find("Collect 150 coins"), std::string::npos);
+}
+
+TEST_F(RealTerminal, CtrlBackslashGivesTheTerminalBack) {
+    startGame();
+    waitFor("Loading...");
+    tmux_->keys("C-\\\\");
+    const std::string s = waitFor("EXIT=");
+    EXPECT_NE(s.find("EXIT=0"), std::string::npos) << s;
+    EXPECT_EQ(s.find("Loading..."), std::string::npos) << "the game's screen was left up:\n" << s;
 }
 
 TEST_F(RealTerminal, AskForALargerTerminalAndRedrawWhenResized) {
