@@ -1,6 +1,9 @@
 #include <unistd.h>
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -46,6 +49,23 @@ ChosenStore chooseStore(const std::string& path, bool useDefault, bool tellStder
     return chosen;
 }
 
+// A plain decimal number from `low` to `high`; anything else is refused with a message saying which.
+CLI::Validator wholeNumber(uint64_t low, uint64_t high, const std::string& what) {
+    return CLI::Validator(
+        [=](std::string& text) -> std::string {
+            uint64_t value = 0;
+            const char* end = text.data() + text.size();
+            const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+            if (text.empty() || ptr != end || ec == std::errc::invalid_argument)
+                return "'" + text + "' is not a whole number (" + what + ")";
+            if (ec == std::errc::result_out_of_range || value < low || value > high)
+                return "'" + text + "' is out of range for " + what + ": " + std::to_string(low) + " to " +
+                       std::to_string(high);
+            return "";
+        },
+        std::to_string(low) + ".." + std::to_string(high));
+}
+
 // Error lines of the log (a write that did not reach the save, say) for a run without a screen of its own.
 engine::ScopedLogSink errorsToStderr() {
     return engine::ScopedLogSink([](engine::LogLevel level, std::string_view text) {
@@ -56,7 +76,7 @@ engine::ScopedLogSink errorsToStderr() {
 int runScript(const std::string& file, int fps, const std::string& storePath) {
     auto text = app::readScriptFile(file);
     if (!text.ok()) {
-        std::cerr << "busgame: " << file << ": " << text.error << "\n";
+        std::cerr << "busgame: " << text.error << "\n";  // the message names the file
         return 2;
     }
     auto parsed = app::parseScript(text.text);
@@ -115,7 +135,8 @@ int main(int argc, char** argv) {
     int fps = 60;
     auto* script = cli.add_subcommand("script", "Play a test script headless and print the trace as JSON lines");
     script->add_option("FILE", scriptFile, "The script")->required();
-    script->add_option("--fps", fps, "Frames per second of the fixed step")->check(CLI::Range(1, 1000));
+    script->add_option("--fps", fps, "Frames per second of the fixed step")
+        ->check(wholeNumber(1, 1000, "frames per second"));
     script->add_option("--store", storePath, "Save file to use (kept between runs); in memory without it");
 
     auto* play = cli.add_subcommand("play", "Play the game in this terminal (the default on a terminal)");
@@ -125,8 +146,11 @@ int main(int argc, char** argv) {
 
     app::Monkey::Options monkeyOptions;
     auto* monkey = cli.add_subcommand("monkey", "Soak run: a seeded random player; checks invariants every frame");
-    monkey->add_option("--seed", monkeyOptions.seed, "Seed of the random player (the same seed plays the same game)");
-    monkey->add_option("--frames", monkeyOptions.frames, "Frames to play");
+    // Unsigned options would take "-1" as 2^64 - 1 and play for ever: the text is checked first.
+    monkey->add_option("--seed", monkeyOptions.seed, "Seed of the random player (the same seed plays the same game)")
+        ->check(wholeNumber(0, std::numeric_limits<uint64_t>::max(), "a seed"));
+    monkey->add_option("--frames", monkeyOptions.frames, "Frames to play (1 to 1,000,000,000)")
+        ->check(wholeNumber(1, 1'000'000'000, "frames"));
 
     cli.add_option("--store", storePath, "Save file to use (playing: instead of the one in the user's data folder)");
 

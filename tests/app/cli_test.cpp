@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -88,6 +89,72 @@ TEST(CommandLine, AGoodScriptWithAStoreKeepsItsWritesForTheNextRun) {
     Outcome r = run("script " + show.string() + " --store " + store.string());
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find(R"("coin_collect":1234)"), std::string::npos) << r.out;
+}
+
+TEST(CommandLine, BadCountsAndSeedsAreRefusedWithAMessageNotWrappedOrClamped) {
+    struct Case {
+        const char* args;
+        const char* says;
+    };
+    auto script = writeScript("one.txt", "frames 1\n");
+    const std::string s = "script " + script.string();
+    for (const auto& c : {Case{"monkey --frames -1", "'-1' is not a whole number"},
+                          Case{"monkey --frames 0", "out of range"},
+                          Case{"monkey --frames 99999999999999999999", "out of range"},
+                          Case{"monkey --frames 1e3", "not a whole number"},
+                          Case{"monkey --seed -5 --frames 10", "'-5' is not a whole number"},
+                          Case{"monkey --seed 18446744073709551616 --frames 10", "out of range"}}) {
+        Outcome r = run(c.args);
+        EXPECT_NE(r.code, 0) << c.args;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << ": " << r.out;
+        EXPECT_EQ(r.out.find("monkey: seed"), std::string::npos) << c.args << " ran: " << r.out;
+    }
+    Outcome fps = run(s + " --fps abc");
+    EXPECT_NE(fps.out.find("'abc' is not a whole number"), std::string::npos) << fps.out;
+    Outcome missing = run("script /no/such/script.txt");
+    EXPECT_EQ(missing.code, 2);
+    const std::string path = "/no/such/script.txt";
+    EXPECT_EQ(missing.out.find(path), missing.out.rfind(path)) << "the path is said once: " << missing.out;
+}
+
+// Two games on one save would each write back their own values and lose the other's coins.
+TEST(CommandLine, ASecondGameOnASaveInUseIsRefusedAndWritesNothing) {
+    auto dir = writeScript("long.txt", "set coin_collect 1300\nwait 86400\nwait 86400\n").parent_path();
+    auto store = dir / "shared" / "settings.db";
+    std::filesystem::remove_all(dir / "shared");
+    const std::string first = std::string(BUSGAME_BIN) + " script " + (dir / "long.txt").string() + " --store " +
+                              store.string() + " > /dev/null 2>&1 & echo $!";
+    FILE* p = popen(first.c_str(), "r");
+    char pid[32] = {};
+    ASSERT_NE(std::fgets(pid, sizeof pid, p), nullptr);
+    pclose(p);
+    const std::string pidText = std::string(pid).substr(0, std::string(pid).find('\n'));
+    for (int i = 0; i < 100 && !std::filesystem::exists(store); ++i) usleep(20'000);
+    usleep(100'000);
+
+    auto second = writeScript("second.txt", "set coin_collect 300\n");
+    Outcome r = run("script " + second.string() + " --store " + store.string());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find(store.string()), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("process " + pidText), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(R"("kind")"), std::string::npos) << "nothing ran: " << r.out;
+    (void)std::system(("kill " + pidText + "; while kill -0 " + pidText + " 2>/dev/null; do sleep 0.05; done").c_str());
+    auto dump = writeScript("dump2.txt", "store\n");
+    Outcome after = run("script " + dump.string() + " --store " + store.string());
+    EXPECT_NE(after.out.find(R"("coin_collect":1300)"), std::string::npos) << after.out;
+}
+
+TEST(CommandLine, ADamagedSaveIsToldInTheTraceAndOnStderr) {
+    auto dir = writeScript("show.txt", "store\n").parent_path();
+    auto store = dir / "damaged" / "settings.db";
+    std::filesystem::create_directories(store.parent_path());
+    std::ofstream(store) << "not a save at all";
+    Outcome r = run("script " + (dir / "show.txt").string() + " --store " + store.string());  // stderr too
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find(R"("kind":"log","level":"error","text":"Settings store: could not read )"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(".corrupt-"), std::string::npos) << "says where the old file went: " << r.out;
+    EXPECT_NE(r.out.find("busgame: Settings store: could not read "), std::string::npos) << r.out;
 }
 
 TEST(CommandLine, VersionAndHelpAnswer) {

@@ -4,7 +4,7 @@
 //
 // The session is `busgame script FILE --store PATH`, whose trace goes out a line at a time, so a store line
 // the test reads was written after its setInt returned, and nothing reported still sits in a buffer when
-// the SIGKILL lands.
+// the SIGKILL lands. A store line with "ok":false reports a write that failed; it is not counted as saved.
 //
 // BUSGAME_KILL_COUNT (default 10) sets the number of kills, BUSGAME_KILL_SEED the random seed (printed, so
 // a failing run can be repeated), BUSGAME_KILL_CHILD another program to kill in its place.
@@ -94,7 +94,8 @@ Session runChild(const std::string& child, const fs::path& script, const fs::pat
         for (size_t nl; (nl = pending.find('\n', start)) != std::string::npos; start = nl + 1) {
             auto line = nlohmann::json::parse(pending.begin() + static_cast<std::ptrdiff_t>(start),
                                               pending.begin() + static_cast<std::ptrdiff_t>(nl), nullptr, false);
-            if (!line.is_discarded() && line.value("kind", "") == "store")
+            // A write that did not reach the save says so ("ok":false): only saved writes are owed.
+            if (!line.is_discarded() && line.value("kind", "") == "store" && line.value("ok", true))
                 s.writes.emplace_back(line.at("key").get<std::string>(), line.at("value").get<int32_t>());
         }
         pending.erase(0, start);  // a line cut off by the kill was never reported

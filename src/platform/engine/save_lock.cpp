@@ -27,18 +27,19 @@ std::string holderOf(int fd) {
 SaveLock SaveLock::take(const std::filesystem::path& save, std::string& why) {
     const std::string lockFile = save.string() + ".lock";
     int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    const int error = errno;
     // A lock file left by another user (a run under sudo) still locks when opened for reading.
-    if (fd < 0 && errno == EACCES) fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0 && error == EACCES) fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
-        why = "cannot create its lock file " + lockFile + ": " + std::strerror(errno);
+        why = "cannot create its lock file " + lockFile + ": " + std::strerror(error);
         return {};
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        const std::string pid = error == EWOULDBLOCK ? holderOf(fd) : "";
+        const int lockError = errno;
+        const std::string pid = lockError == EWOULDBLOCK ? holderOf(fd) : "";
         ::close(fd);
-        if (error != EWOULDBLOCK) {
-            why = "cannot lock " + lockFile + ": " + std::strerror(error);
+        if (lockError != EWOULDBLOCK) {
+            why = "cannot lock " + lockFile + ": " + std::strerror(lockError);
             return {};
         }
         why = "another copy of the game is using it" + (pid.empty() ? "" : " (process " + pid + ")") +
