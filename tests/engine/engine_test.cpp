@@ -293,3 +293,41 @@ TEST_F(EngineTest, DestroyedObjectsGoAtTheEndOfTheFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// A save that takes no writes (a full disk, say): what the trace and the front-ends must hear of.
+class RefusingStore : public engine::SettingsStore {
+public:
+    [[nodiscard]] int32_t getInt(std::string_view key) const override { return memory_.getInt(key); }
+    bool setInt(std::string_view key, int32_t value) override {
+        (void)memory_.setInt(key, value);
+        return false;
+    }
+    [[nodiscard]] bool hasKey(std::string_view key) const override { return memory_.hasKey(key); }
+    [[nodiscard]] std::vector<std::pair<std::string, int32_t>> all() const override { return memory_.all(); }
+
+private:
+    engine::MemoryStore memory_;
+};
+
+TEST(EngineStore, AWriteThatDidNotReachTheSaveSaysSoInTheTraceAndIsCounted) {
+    engine::Engine e(std::make_unique<RefusingStore>());
+    std::vector<nlohmann::json> lines;
+    e.trace().listen([&](std::string_view kind, const nlohmann::json& fields) {
+        if (kind == "store") lines.push_back(fields);
+    });
+    e.setInt("coin_collect", 650);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], (nlohmann::json{{"key", "coin_collect"}, {"value", 650}, {"ok", false}}));
+    EXPECT_EQ(e.getInt("coin_collect"), 650) << "the value holds for this run";
+    EXPECT_EQ(e.unsavedWrites(), 1);
+
+    engine::Engine good(std::make_unique<engine::MemoryStore>());
+    good.trace().listen([&](std::string_view, const nlohmann::json& fields) { lines.push_back(fields); });
+    good.setInt("coin_collect", 650);
+    EXPECT_FALSE(lines.back().contains("ok")) << "a saved write's line is as before";
+    EXPECT_EQ(good.unsavedWrites(), 0);
+}
+
+}  // namespace
