@@ -24,6 +24,7 @@ playthrough() {
     cat <<'PLAY'
 wait 9
 ad close
+ad close
 wait 1
 press GetCoins
 wait 0.5

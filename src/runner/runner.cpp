@@ -95,6 +95,31 @@ void Runner::tap(const std::string& path) {
     game_.engine().input().tap(button);
 }
 
+namespace {
+
+// Below an object known to be active in the hierarchy: an inactive object hides its whole subtree.
+engine::Ref<engine::SceneObject> firstActiveTagged(const engine::SceneObject& o, const std::string& tag) {
+    for (const auto& c : o.children()) {
+        if (!c->activeSelf()) continue;
+        if (c->tag() == tag) return engine::Ref<engine::SceneObject>(c);
+        if (auto found = firstActiveTagged(*c, tag)) return found;
+    }
+    return {};
+}
+
+}  // namespace
+
+engine::Ref<engine::SceneObject> Runner::findTagged(const std::string& tag) const {
+    engine::Ref<engine::SceneObject> found;
+    const engine::SceneObject* holder = probeHolder_.getOrNull();
+    game_.engine().scenes().forEachRoot([&](engine::SceneObject& root) {
+        if (found || &root == holder || !root.activeSelf()) return;
+        found = root.tag() == tag ? engine::Ref<engine::SceneObject>(root.shared_from_this())
+                                  : firstActiveTagged(root, tag);
+    });
+    return found;
+}
+
 void Runner::contact(const std::string& tag) {
     auto& e = game_.engine();
     auto manager = game::LevelManager::instance.getOrNull();
@@ -106,13 +131,20 @@ void Runner::contact(const std::string& tag) {
         writer_.write("contact", {{"tag", tag}, {"object", nullptr}, {"ok", false}});
         return;
     }
-    auto target = e.scenes().findActiveWithTag(tag);
+    auto target = findTagged(tag);
     if (!target) {
-        // No such object in play: a probe with that tag, under a parent that carries an animator.
-        auto parent = e.scenes().active().root("ContactProbe");
-        parent->addComponent<engine::Animator>()->enabled = false;
-        target = parent->addChild("Probe:" + tag);
-        target->setTag(tag);
+        // No such object in play: the probe with that tag, under a parent that carries an animator. The
+        // probes sit under one root of their own, which the search skips, so a script with ever new tags
+        // costs the same for each contact.
+        auto& probe = probes_[tag];
+        if (!probe || !probe->activeInHierarchy()) {
+            if (!probeHolder_) probeHolder_ = e.scenes().active().root("ContactProbes");
+            auto parent = probeHolder_->addChild("ContactProbe");
+            parent->addComponent<engine::Animator>()->enabled = false;
+            probe = parent->addChild("Probe:" + tag);
+            probe->setTag(tag);
+        }
+        target = probe;
     }
     auto collider = target->getComponent<engine::BoxCollider>();
     if (!collider) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,8 @@ private:
     void tap(const std::string& path);
     void contact(const std::string& tag);
     void applyDrive();
+    /// The first object active in the hierarchy with that tag, scene order, outside the runner's probes.
+    [[nodiscard]] engine::Ref<engine::SceneObject> findTagged(const std::string& tag) const;
 
     GameApp& game_;
     TraceWriter writer_;
@@ -50,6 +53,9 @@ private:
     double steer_ = 0.0;
     bool endAtQuit_ = false;  // only a script run ends at quit; the monkey plays on through it
     bool ended_ = false;
+    // The contact probes of the scene in play, by tag (they go with their scene).
+    engine::Ref<engine::SceneObject> probeHolder_;
+    std::map<std::string, engine::Ref<engine::SceneObject>> probes_;
 };
 
 }  // namespace app

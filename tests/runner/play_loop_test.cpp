@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "platform/engine/animator.h"
 #include "play_script.h"
 
 using testing_support::playScript;
@@ -275,6 +276,49 @@ frames 2
     // The forward button is shown once a mode is chosen; a button's own object is a path too.
     EXPECT_EQ(line(taps[5]), R"("openModeWeatherPanel" null true)");
     for (const auto& l : taps) EXPECT_EQ(l.size(), 6u) << l.dump();  // f, t, kind, op, arg, ok
+}
+
+}  // namespace
+
+namespace {
+
+// A script with ever new tags: each contact gets a probe of its own, and the search for a real object with
+// the next tag walks the scene, not every probe made so far (which made such scripts quadratic).
+TEST(PlayLoop, ContactsWithNewTagsKeepTheirProbesUnderOneRootTheSearchSkips) {
+    auto parsed = app::parseScript(toLevel(1) + "press StartEngine\nwait 1\n");
+    ASSERT_TRUE(parsed.ok());
+    std::FILE* out = std::tmpfile();
+    app::GameApp game(std::make_unique<engine::MemoryStore>());
+    app::Runner runner(game, out, {});
+    runner.run(parsed.commands);
+    auto& scenes = game.engine().scenes();
+    const size_t roots = scenes.active().roots().size();
+
+    for (int i = 0; i < 200; ++i) runner.execute(app::cmd::Contact{"tag" + std::to_string(i)});
+    runner.execute(app::cmd::Frames{1});
+    EXPECT_EQ(scenes.active().roots().size(), roots + 1) << "one root holds every probe";
+    auto probe = scenes.findActiveWithTag("tag7");
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(probe->name(), "Probe:tag7");
+    ASSERT_TRUE(probe->parent());
+    EXPECT_TRUE(probe->parent()->getComponent<engine::Animator>()) << "under a parent carrying an animator";
+
+    // A tag seen before reuses its probe.
+    runner.execute(app::cmd::Contact{"tag7"});
+    EXPECT_EQ(scenes.findActiveWithTag("tag7"), probe);
+    std::fflush(out);
+    std::rewind(out);
+    std::string last, line;
+    for (int c; (c = std::fgetc(out)) != EOF;) {
+        if (c != '\n') {
+            line.push_back(static_cast<char>(c));
+            continue;
+        }
+        if (line.find(R"("kind":"contact")") != std::string::npos) last = line;
+        line.clear();
+    }
+    std::fclose(out);
+    EXPECT_NE(last.find(R"("object":"Probe:tag7","ok":true)"), std::string::npos) << last;
 }
 
 }  // namespace
