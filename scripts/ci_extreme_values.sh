@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Extreme saved values under the sanitizers: for each of 2^31-1, -2^31 and 0, every saved key is set to it,
-# then the game is played through (menu, a level started, driven, hit, finished, next, home) and then by a
+# then the game is played through (menu, level 1 driven, hit and finished, level 2 failed, home) and then by a
 # seeded random tail of presses, contacts and drives. An overflow or a bad index stops the run (UBSan and
 # ASan abort), and so does a trace that ends early.
-# Usage: scripts/ci_extreme_values.sh [BINARY]   (default build/asan/busgame; seeds with BUSGAME_SEEDS)
+# Usage: scripts/ci_extreme_values.sh [BINARY]   (default build/asan/busgame; BUSGAME_SEEDS and BUSGAME_VALUES
+# choose other seeds and values)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin="${1:-build/asan/busgame}"
 seeds="${BUSGAME_SEEDS:-1 2 3}"
+values="${BUSGAME_VALUES:-2147483647 -2147483648 0}"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 work=$(mktemp -d)
@@ -53,17 +55,29 @@ frames 5
 ad close
 wait 8
 press StartEngine
-wait 1
+frames 2
 press StartBus
-drive 1 0.2
-wait 2
-contact GameOver
-wait 1
-contact finishline
+frames 2
+drive 1 0
 wait 3
+contact GameOver
+wait 2
+drive 1 0.3
+contact finishline
+wait 6
 ad close
 press OnNextClick
+wait 0.5
+ad close
 wait 8
+press StartEngine
+wait 1
+contact GameOver
+wait 5.2
+contact GameOver
+wait 5.2
+contact GameOver
+wait 3.4
 ad close
 press OnHomeClick
 wait 8
@@ -73,7 +87,7 @@ PLAY
 }
 
 runs=0
-for value in 2147483647 -2147483648 0; do
+for value in $values; do
     for seed in $seeds; do
         script="$work/extreme-$value-$seed.txt"
         {
