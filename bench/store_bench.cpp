@@ -96,7 +96,9 @@ void BM_SqliteStoreSetInt_EachTimed(benchmark::State& state) {
         }
     }
     std::sort(micros.begin(), micros.end());
-    auto at = [&](double q) { return micros[static_cast<size_t>(q * static_cast<double>(micros.size() - 1))]; };
+    auto at = [&](double q) {
+        return micros[static_cast<size_t>(q * static_cast<double>(micros.size() - 1))];
+    };
     state.counters["p50_us"] = at(0.50);
     state.counters["p99_us"] = at(0.99);
     state.counters["max_us"] = micros.back();
@@ -111,7 +113,11 @@ BENCHMARK(BM_MemoryStoreSetInt)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SqliteStoreGetInt)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SqliteStoreSetInt)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 // One run of a fixed 100,000 writes: the tail is the figure, so nothing is averaged away.
-BENCHMARK(BM_SqliteStoreSetInt_EachTimed)->Arg(512)->Arg(0)->Iterations(100'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SqliteStoreSetInt_EachTimed)
+    ->Arg(512)
+    ->Arg(0)
+    ->Iterations(100'000)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

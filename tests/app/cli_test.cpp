@@ -1,6 +1,5 @@
 // The program's command line as a newcomer and a script writer meet it: exit codes and messages.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,12 +97,12 @@ TEST(CommandLine, BadCountsAndSeedsAreRefusedWithAMessageNotWrappedOrClamped) {
     };
     auto script = writeScript("one.txt", "frames 1\n");
     const std::string s = "script " + script.string();
-    for (const auto& c : {Case{"monkey --frames -1", "'-1' is not a whole number"},
-                          Case{"monkey --frames 0", "out of range"},
-                          Case{"monkey --frames 99999999999999999999", "out of range"},
-                          Case{"monkey --frames 1e3", "not a whole number"},
-                          Case{"monkey --seed -5 --frames 10", "'-5' is not a whole number"},
-                          Case{"monkey --seed 18446744073709551616 --frames 10", "out of range"}}) {
+    for (const auto& c :
+         {Case{"monkey --frames -1", "'-1' is not a whole number"}, Case{"monkey --frames 0", "out of range"},
+          Case{"monkey --frames 99999999999999999999", "out of range"},
+          Case{"monkey --frames 1e3", "not a whole number"},
+          Case{"monkey --seed -5 --frames 10", "'-5' is not a whole number"},
+          Case{"monkey --seed 18446744073709551616 --frames 10", "out of range"}}) {
         Outcome r = run(c.args);
         EXPECT_NE(r.code, 0) << c.args;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << ": " << r.out;
@@ -122,8 +121,8 @@ TEST(CommandLine, ASecondGameOnASaveInUseIsRefusedAndWritesNothing) {
     auto dir = writeScript("long.txt", "set coin_collect 1300\nwait 86400\nwait 86400\n").parent_path();
     auto store = dir / "shared" / "settings.db";
     std::filesystem::remove_all(dir / "shared");
-    const std::string first = std::string(BUSGAME_BIN) + " script " + (dir / "long.txt").string() + " --store " +
-                              store.string() + " > /dev/null 2>&1 & echo $!";
+    const std::string first = std::string(BUSGAME_BIN) + " script " + (dir / "long.txt").string() +
+                              " --store " + store.string() + " > /dev/null 2>&1 & echo $!";
     FILE* p = popen(first.c_str(), "r");
     char pid[32] = {};
     ASSERT_NE(std::fgets(pid, sizeof pid, p), nullptr);
@@ -138,7 +137,8 @@ TEST(CommandLine, ASecondGameOnASaveInUseIsRefusedAndWritesNothing) {
     EXPECT_NE(r.out.find(store.string()), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("process " + pidText), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find(R"("kind")"), std::string::npos) << "nothing ran: " << r.out;
-    (void)std::system(("kill " + pidText + "; while kill -0 " + pidText + " 2>/dev/null; do sleep 0.05; done").c_str());
+    (void)std::system(
+        ("kill " + pidText + "; while kill -0 " + pidText + " 2>/dev/null; do sleep 0.05; done").c_str());
     auto dump = writeScript("dump2.txt", "store\n");
     Outcome after = run("script " + dump.string() + " --store " + store.string());
     EXPECT_NE(after.out.find(R"("coin_collect":1300)"), std::string::npos) << after.out;
@@ -151,7 +151,8 @@ TEST(CommandLine, ADamagedSaveIsToldInTheTraceAndOnStderr) {
     std::ofstream(store) << "not a save at all";
     Outcome r = run("script " + (dir / "show.txt").string() + " --store " + store.string());  // stderr too
     EXPECT_EQ(r.code, 0);
-    EXPECT_NE(r.out.find(R"("kind":"log","level":"error","text":"Settings store: could not read )"), std::string::npos)
+    EXPECT_NE(r.out.find(R"("kind":"log","level":"error","text":"Settings store: could not read )"),
+              std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find(".corrupt-"), std::string::npos) << "says where the old file went: " << r.out;
     EXPECT_NE(r.out.find("busgame: Settings store: could not read "), std::string::npos) << r.out;

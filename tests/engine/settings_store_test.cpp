@@ -456,10 +456,10 @@ TEST_F(SqliteStoreTest, AJournalLeftByACrashGoesAsideWithItsFile) {
 
 struct OddRowsCase {
     const char* name;
-    std::string sql;                    // run on a fresh file by another program
-    Values kept;                        // what the store holds after opening
-    std::vector<std::string> named;     // each appears in its own error line
-    bool rebuilt;                       // the table was replaced by one of ours, the old one kept
+    std::string sql;                 // run on a fresh file by another program
+    Values kept;                     // what the store holds after opening
+    std::vector<std::string> named;  // each appears in its own error line
+    bool rebuilt;                    // the table was replaced by one of ours, the old one kept
 };
 
 void PrintTo(const OddRowsCase& c, std::ostream* os) {
@@ -477,7 +477,8 @@ TEST_P(SqliteOddRowsTest, KeepsEveryGoodRowAndNamesEachSkippedOne) {
     EXPECT_EQ(store->all(), c.kept);
     EXPECT_THAT(asideFiles(dir.path()), ::testing::IsEmpty());
     EXPECT_EQ(store->notices(), log.lines()) << "what was logged is what the front-end is handed";
-    ASSERT_EQ(log.lines().size(), c.named.size() + (c.rebuilt ? 1 : 0)) << ::testing::PrintToString(log.lines());
+    ASSERT_EQ(log.lines().size(), c.named.size() + (c.rebuilt ? 1 : 0))
+        << ::testing::PrintToString(log.lines());
     for (size_t i = 0; i < c.named.size(); ++i) {
         EXPECT_THAT(log.lines()[i], HasSubstr(c.named[i]));
         EXPECT_THAT(log.lines()[i], HasSubstr(file.string()));
@@ -497,7 +498,8 @@ TEST_P(SqliteOddRowsTest, KeepsEveryGoodRowAndNamesEachSkippedOne) {
     // A rebuilt table leaves its odd rows in the old one; in our own table they stay, and are skipped again.
     EXPECT_EQ(again.lines().size(), c.rebuilt ? 0 : c.named.size());
     if (c.rebuilt) {
-        EXPECT_EQ(rawQueryInt(file, "SELECT count(*) FROM sqlite_schema WHERE name LIKE 'settings_old_%'"), 1);
+        EXPECT_EQ(rawQueryInt(file, "SELECT count(*) FROM sqlite_schema WHERE name LIKE 'settings_old_%'"),
+                  1);
     }
 }
 
@@ -596,7 +598,8 @@ TEST_F(SqliteStoreTest, ASecondGameOnTheSaveIsRefusedAndWritesNothing) {
     EXPECT_EQ(first->getInt("coin_collect"), 1300);
 
     first.reset();
-    EXPECT_EQ(SqliteStore::open(file)->getInt("coin_collect"), 1300) << "the save is free once the first closes";
+    EXPECT_EQ(SqliteStore::open(file)->getInt("coin_collect"), 1300)
+        << "the save is free once the first closes";
 }
 
 TEST_F(SqliteStoreTest, ASaveThatOpensButCannotBeWrittenIsRefusedAtOpen) {
@@ -670,8 +673,9 @@ TEST_F(SqliteStoreTest, TheLogStaysBoundedOverManyWrites) {
         ASSERT_TRUE(store->setInt("coin_collect", i));
         if (i % 500 == 0) largest = std::max(largest, fs::file_size(wal));
     }
-    // Without checkpoints it would grow by about 4 KiB a write, to over 100 MiB here. Writing without a pause,
-    // as here, the store's limit (16 MiB) holds it, give or take a checkpoint in progress on the other thread.
+    // Without checkpoints it would grow by about 4 KiB a write, to over 100 MiB here. Writing without a
+    // pause, as here, the store's limit (16 MiB) holds it, give or take a checkpoint in progress on the other
+    // thread.
     EXPECT_LT(largest, uintmax_t{32} << 20) << "the log grew to " << largest << " bytes";
     EXPECT_EQ(store->getInt("coin_collect"), 29'999);
 }

@@ -53,7 +53,8 @@ SaveLock SaveLock::take(const std::filesystem::path& save, std::string& why) {
 }
 
 SaveLock::~SaveLock() {
-    // The lock file stays: removing it would let a third game lock a new file while a second waits on the old.
+    // The lock file stays: removing it would let a third game lock a new file while a second waits on the
+    // old.
     if (fd_ >= 0) ::close(fd_);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/engine/sqlite_store.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -8,8 +9,6 @@
 #include <ctime>
 #include <limits>
 #include <system_error>
-
-#include <unistd.h>
 
 #include "platform/engine/debug.h"
 
@@ -274,10 +273,12 @@ void SqliteStore::proveWritable() {
     const char* mode = nullptr;
     {
         Stmt s = prepare(file_, db, "PRAGMA journal_mode");
-        if (sqlite3_step(s.get()) == SQLITE_ROW) mode = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
+        if (sqlite3_step(s.get()) == SQLITE_ROW)
+            mode = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
         const std::string journal = mode != nullptr ? lower(mode) : "";
-        if (journal != "wal") failOpen(file_, "it cannot keep a write-ahead log (journal mode \"" + journal + "\")" +
-                                                  companionTrouble(file_));
+        if (journal != "wal")
+            failOpen(file_, "it cannot keep a write-ahead log (journal mode \"" + journal + "\")" +
+                                companionTrouble(file_));
     }
     const int rc = sqlite3_exec(db, "PRAGMA user_version = 1", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
@@ -386,9 +387,10 @@ void SqliteStore::rebuildTable() {
         sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
-    notices_.push_back("Settings store: the settings table of " + file_.string() +
-                       " did not have the columns key (text, primary key) and value (integer); kept it as \"" +
-                       old + "\" and carried its " + std::to_string(values_.size()) + " usable values over");
+    notices_.push_back(
+        "Settings store: the settings table of " + file_.string() +
+        " did not have the columns key (text, primary key) and value (integer); kept it as \"" + old +
+        "\" and carried its " + std::to_string(values_.size()) + " usable values over");
 }
 
 int32_t SqliteStore::getInt(std::string_view key) const {

@@ -33,9 +33,9 @@ class SqliteStore : public SettingsStore {
 public:
     /// Opens (or creates, folders included) the save file and proves it can be written. A file that is not a
     /// readable database is moved aside to "<file>.corrupt-<UTC time>" (plus "-N" if taken) and replaced by
-    /// an empty store; in a readable one, each row that cannot be used is skipped. Each of those is logged and
-    /// kept in notices(). Throws StoreOpenError when the path cannot be used, cannot be written, or another
-    /// game holds it.
+    /// an empty store; in a readable one, each row that cannot be used is skipped. Each of those is logged
+    /// and kept in notices(). Throws StoreOpenError when the path cannot be used, cannot be written, or
+    /// another game holds it.
     [[nodiscard]] static std::unique_ptr<SqliteStore> open(const std::filesystem::path& file);
 
     ~SqliteStore() override;

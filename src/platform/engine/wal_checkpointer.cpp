@@ -19,7 +19,8 @@ int64_t nowNanos() {
 }  // namespace
 
 WalCheckpointer::WalCheckpointer(const std::filesystem::path& file) {
-    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
         return;
@@ -28,7 +29,8 @@ WalCheckpointer::WalCheckpointer(const std::filesystem::path& file) {
     // writer's automatic checkpoints (the writer has those off).
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_wal_autocheckpoint(db_, 0);
-    // A connection knows the file is in WAL mode only after its first read; until then it checkpoints nothing.
+    // A connection knows the file is in WAL mode only after its first read; until then it checkpoints
+    // nothing.
     if (sqlite3_exec(db_, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) != SQLITE_OK) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
@@ -76,7 +78,8 @@ void WalCheckpointer::loop() {
         while (true) {
             int logged = 0, folded = 0;
             if (first || writerPaused()) {
-                if (sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, &logged, &folded) != SQLITE_OK ||
+                if (sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, &logged, &folded) !=
+                        SQLITE_OK ||
                     folded >= logged)
                     break;
                 first = false;
