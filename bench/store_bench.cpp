@@ -1,6 +1,7 @@
 // Cost of one settings read and one write, in memory and on the SQLite save file. The game reads and writes
 // from the frame loop, so the file write is the figure to watch.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -41,6 +42,21 @@ void writeLoop(benchmark::State& state, engine::SettingsStore& store) {
     int32_t value = 0;
     for (auto _ : state)
         store.setInt("coin_collect", ++value);  // a new value each time, so every write commits
+}
+
+// p50, p99 and the worst of writes timed one by one, and how many took over 2 ms (a dropped frame's worth).
+void reportTail(benchmark::State& state, std::vector<double>& micros) {
+    std::sort(micros.begin(), micros.end());
+    auto at = [&](double q) {
+        return micros[static_cast<size_t>(q * static_cast<double>(micros.size() - 1))];
+    };
+    state.counters["p50_us"] = at(0.50);
+    state.counters["p99_us"] = at(0.99);
+    state.counters["max_us"] = micros.back();
+    state.counters["over_2ms"] =
+        static_cast<double>(micros.end() - std::upper_bound(micros.begin(), micros.end(), 2000.0));
+    state.counters["writes"] = static_cast<double>(micros.size());
+    state.SetItemsProcessed(static_cast<int64_t>(micros.size()));
 }
 
 void BM_MemoryStoreGetInt(benchmark::State& state) {
@@ -95,16 +111,48 @@ void BM_SqliteStoreSetInt_EachTimed(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
-    std::sort(micros.begin(), micros.end());
-    auto at = [&](double q) {
-        return micros[static_cast<size_t>(q * static_cast<double>(micros.size() - 1))];
-    };
-    state.counters["p50_us"] = at(0.50);
-    state.counters["p99_us"] = at(0.99);
-    state.counters["max_us"] = micros.back();
-    state.counters["writes"] = static_cast<double>(micros.size());
+    reportTail(state, micros);
     state.counters["wal_max_kib"] = static_cast<double>(largestLog) / 1024.0;
-    state.SetItemsProcessed(static_cast<int64_t>(micros.size()));
+}
+
+// The peer: SQLite alone, WAL with synchronous=NORMAL, the same upsert, and no checkpoint at all (its log
+// grows without bound). Its tail is what the disk and the machine cost on their own.
+void BM_RawSqliteNoCheckpoint_EachTimed(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    TempDir dir{"busgame-store-bench"};
+    sqlite3* db = nullptr;
+    sqlite3_open((dir.path() / "raw.db").c_str(), &db);
+    sqlite3_exec(db,
+                 "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                 "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)",
+                 nullptr, nullptr, nullptr);
+    sqlite3_wal_autocheckpoint(db, 0);
+    sqlite3_stmt* upsert = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO settings(key, value) VALUES('coin_collect', ?1) "
+                       "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+                       -1, &upsert, nullptr);
+    std::vector<double> micros;
+    micros.reserve(static_cast<size_t>(state.max_iterations));
+    const int64_t burst = state.range(0);
+    int32_t value = 0;
+    for (auto _ : state) {
+        const auto begin = Clock::now();
+        sqlite3_bind_int(upsert, 1, ++value);
+        const int rc = sqlite3_step(upsert);
+        sqlite3_reset(upsert);
+        const auto end = Clock::now();
+        micros.push_back(std::chrono::duration<double, std::micro>(end - begin).count());
+        if (rc != SQLITE_DONE) state.SkipWithError("a write failed");
+        if (burst > 0 && value % burst == 0) {
+            state.PauseTiming();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            state.ResumeTiming();
+        }
+    }
+    sqlite3_finalize(upsert);
+    sqlite3_close(db);
+    reportTail(state, micros);
 }
 
 // Medians over repetitions: single runs of a disk write are noisy.
@@ -118,6 +166,7 @@ BENCHMARK(BM_SqliteStoreSetInt_EachTimed)
     ->Arg(0)
     ->Iterations(100'000)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawSqliteNoCheckpoint_EachTimed)->Arg(512)->Iterations(100'000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

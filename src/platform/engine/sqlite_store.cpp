@@ -9,6 +9,7 @@
 #include <ctime>
 #include <limits>
 #include <system_error>
+#include <thread>
 
 #include "platform/engine/debug.h"
 
@@ -252,9 +253,16 @@ int SqliteStore::onCommit(void* self, sqlite3* db, const char* name, int pages) 
     auto* store = static_cast<SqliteStore*>(self);
     store->checkpointer_->committed(pages, kCheckpointPages);
     // Only if the writing never pauses for the checkpointer (or it could not start): a stall now beats a log
-    // without bound. The game's writes come a few a frame and never get here.
-    if (pages >= kWalLimitPages || (pages >= kCheckpointPages && !store->checkpointer_->running()))
-        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    // without bound. The game's writes come a few a frame and never get here. A pass of the checkpointer in
+    // progress holds the checkpoint lock: the writer waits for it a little (a slow disk), then folds in the
+    // rest, or tries again at its next commit.
+    if (pages >= kWalLimitPages || (pages >= kCheckpointPages && !store->checkpointer_->running())) {
+        for (int tries = 0; tries < 20; ++tries) {
+            if (sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) != SQLITE_BUSY)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
     return SQLITE_OK;
 }
 
