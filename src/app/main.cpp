@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
-#include <limits>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,8 +41,8 @@ ChosenStore chooseStore(const std::string& path, bool useDefault, bool tellStder
     if (path.empty() && !useDefault) return {std::make_unique<engine::MemoryStore>(), {}};
     std::string error;
     ChosenStore chosen;
-    chosen.store =
-        app::openStore(path.empty() ? app::defaultStorePath() : std::filesystem::path(path), error, &chosen.notices);
+    chosen.store = app::openStore(path.empty() ? app::defaultStorePath() : std::filesystem::path(path), error,
+                                  &chosen.notices);
     if (!chosen.store) std::cerr << "busgame: " << error << "\n";
     if (tellStderr)
         for (const auto& notice : chosen.notices) std::cerr << "busgame: " << notice << "\n";
@@ -147,7 +147,9 @@ int main(int argc, char** argv) {
     app::Monkey::Options monkeyOptions;
     auto* monkey = cli.add_subcommand("monkey", "Soak run: a seeded random player; checks invariants every frame");
     // Unsigned options would take "-1" as 2^64 - 1 and play for ever: the text is checked first.
-    monkey->add_option("--seed", monkeyOptions.seed, "Seed of the random player (the same seed plays the same game)")
+    monkey
+        ->add_option("--seed", monkeyOptions.seed,
+                     "Seed of the random player (the same seed plays the same game)")
         ->check(wholeNumber(0, std::numeric_limits<uint64_t>::max(), "a seed"));
     monkey->add_option("--frames", monkeyOptions.frames, "Frames to play (1 to 1,000,000,000)")
         ->check(wholeNumber(1, 1'000'000'000, "frames"));

@@ -63,7 +63,8 @@ void Runner::run(const std::vector<Command>& commands) {
     });
     endAtQuit_ = true;
     writer_.endAt("quit");
-    for (const auto& notice : options_.storeNotices) writer_.write("log", {{"level", "error"}, {"text", notice}});
+    for (const auto& notice : options_.storeNotices)
+        writer_.write("log", {{"level", "error"}, {"text", notice}});
     game_.boot();
     for (const auto& c : commands) {
         if (ended_) break;

@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "terminal/ad_view.h"
-#include "runner/scene_query.h"
-#include "terminal/terminal_screen.h"
-#include "level/level_manager.h"
 #include "game/saved_keys.h"
+#include "level/level_manager.h"
 #include "platform/vehicle/car_controller.h"
 #include "platform/vehicle/mobile_control_type.h"
+#include "runner/scene_query.h"
+#include "terminal/ad_view.h"
+#include "terminal/terminal_screen.h"
 
 namespace app {
 namespace {
@@ -284,7 +284,8 @@ void TerminalGame::paint(Canvas& canvas, int width, int height) {
         std::snprintf(need, sizeof need, "Please make it at least %dx%d to play; the game waits.", kMinWidth,
                       kMinHeight);
         std::vector<std::pair<std::string, Style>> rows;
-        for (auto [text, style] : {std::pair<const char*, Style>{line, Style::Warning}, {need, Style::Label},
+        for (auto [text, style] : {std::pair<const char*, Style>{line, Style::Warning},
+                                   {need, Style::Label},
                                    {"(F10 quits)", Style::Dim}})
             for (auto& part : wrap(text, width)) rows.emplace_back(std::move(part), style);
         const int first = std::max(0, height / 2 - static_cast<int>(rows.size()) / 2);
@@ -419,8 +420,8 @@ int TerminalGame::paintNotices(PaintContext& ctx, int x, int bottom, int w) {
     rows.push_back("(F2 shows the log and hides this)");
     const int count = std::min(static_cast<int>(rows.size()), 8);
     for (int i = 0; i < count; ++i)
-        ctx.canvas.text(x + 1, bottom - count + 1 + i, rows[rows.size() - static_cast<size_t>(count - i)], Style::Warning,
-                        w - 2);
+        ctx.canvas.text(x + 1, bottom - count + 1 + i, rows[rows.size() - static_cast<size_t>(count - i)],
+                        Style::Warning, w - 2);
     return count;
 }
 

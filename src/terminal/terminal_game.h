@@ -54,7 +54,9 @@ public:
     /// while the terminal is too small to draw the game.
     void advance(double wallSeconds, int width, int height);
     /// Whether the game can be drawn in a terminal of that size.
-    [[nodiscard]] static bool drawable(int width, int height) { return width >= kMinWidth && height >= kMinHeight; }
+    [[nodiscard]] static bool drawable(int width, int height) {
+        return width >= kMinWidth && height >= kMinHeight;
+    }
     /// Draws the frame for a terminal of `width` x `height`.
     void paint(Canvas& canvas, int width, int height);
 

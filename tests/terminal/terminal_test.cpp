@@ -287,7 +287,8 @@ TEST_F(TerminalGameTest, TheTooSmallNoticeWrapsToAnyWidth) {
 
 TEST(TerminalNotices, TheSavesTroublesStayOnScreenUntilTheLogIsOpened) {
     GameApp app(std::make_unique<engine::MemoryStore>());
-    TerminalGame game(app, {60, {"Settings store: could not read /x/settings.db; moved it to /x/settings.db.corrupt-1"}});
+    TerminalGame game(
+        app, {60, {"Settings store: could not read /x/settings.db; moved it to /x/settings.db.corrupt-1"}});
     game.boot();
     Canvas canvas;
     auto screen = [&] {

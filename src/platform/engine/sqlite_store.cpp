@@ -258,7 +258,8 @@ int SqliteStore::onCommit(void* self, sqlite3* db, const char* name, int pages) 
     // rest, or tries again at its next commit.
     if (pages >= kWalLimitPages || (pages >= kCheckpointPages && !store->checkpointer_->running())) {
         for (int tries = 0; tries < 20; ++tries) {
-            if (sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) != SQLITE_BUSY)
+            if (sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) !=
+                SQLITE_BUSY)
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
