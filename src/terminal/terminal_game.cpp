@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "game/saved_keys.h"
+#include "terminal/ad_view.h"
+#include "runner/scene_query.h"
+#include "terminal/terminal_screen.h"
 #include "level/level_manager.h"
+#include "game/saved_keys.h"
 #include "platform/vehicle/car_controller.h"
 #include "platform/vehicle/mobile_control_type.h"
-#include "runner/scene_query.h"
-#include "terminal/ad_view.h"
-#include "terminal/terminal_screen.h"
 
 namespace app {
 namespace {
