@@ -115,9 +115,10 @@ void BM_SqliteStoreSetInt_EachTimed(benchmark::State& state) {
     state.counters["wal_max_kib"] = static_cast<double>(largestLog) / 1024.0;
 }
 
-// The peer: SQLite alone, WAL with synchronous=NORMAL, the same upsert, and no checkpoint at all (its log
-// grows without bound). Its tail is what the disk and the machine cost on their own.
-void BM_RawSqliteNoCheckpoint_EachTimed(benchmark::State& state) {
+// The peers: SQLite alone, WAL with synchronous=NORMAL and the same upsert, with SQLite's automatic
+// checkpoint on the writer (what the store did before) or with no checkpoint at all (its log grows without
+// bound; its tail is what the disk and the machine cost on their own).
+void rawSqliteEachTimed(benchmark::State& state, bool autoCheckpoint) {
     using Clock = std::chrono::steady_clock;
     TempDir dir{"busgame-store-bench"};
     sqlite3* db = nullptr;
@@ -126,7 +127,7 @@ void BM_RawSqliteNoCheckpoint_EachTimed(benchmark::State& state) {
                  "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
                  "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)",
                  nullptr, nullptr, nullptr);
-    sqlite3_wal_autocheckpoint(db, 0);
+    if (!autoCheckpoint) sqlite3_wal_autocheckpoint(db, 0);
     sqlite3_stmt* upsert = nullptr;
     sqlite3_prepare_v2(db,
                        "INSERT INTO settings(key, value) VALUES('coin_collect', ?1) "
@@ -155,6 +156,14 @@ void BM_RawSqliteNoCheckpoint_EachTimed(benchmark::State& state) {
     reportTail(state, micros);
 }
 
+void BM_RawSqliteAutoCheckpoint_EachTimed(benchmark::State& state) {
+    rawSqliteEachTimed(state, true);
+}
+
+void BM_RawSqliteNoCheckpoint_EachTimed(benchmark::State& state) {
+    rawSqliteEachTimed(state, false);
+}
+
 // Medians over repetitions: single runs of a disk write are noisy.
 BENCHMARK(BM_MemoryStoreGetInt)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_MemoryStoreSetInt)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -166,6 +175,7 @@ BENCHMARK(BM_SqliteStoreSetInt_EachTimed)
     ->Arg(0)
     ->Iterations(100'000)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawSqliteAutoCheckpoint_EachTimed)->Arg(512)->Iterations(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawSqliteNoCheckpoint_EachTimed)->Arg(512)->Iterations(100'000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
