@@ -5,6 +5,7 @@
 #include <coroutine>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <random>
 #include <thread>
@@ -76,41 +77,35 @@ std::unique_ptr<engine::Engine> engineWith(const std::function<void(engine::Scen
     return e;
 }
 
-void BM_EngineTick_1000Components(benchmark::State& state) {
+// N root objects, each with one component whose update() increments a counter.
+void BM_EngineTick_Components(benchmark::State& state) {
+    const auto n = static_cast<int>(state.range(0));
     std::vector<engine::Ref<Ticker>> tickers;
     auto e = engineWith([&](engine::Scene& s) {
-        for (int i = 0; i < kComponents; ++i) tickers.push_back(s.root("ticker")->addComponent<Ticker>());
+        for (int i = 0; i < n; ++i) tickers.push_back(s.root("ticker")->addComponent<Ticker>());
     });
     for (auto _ : state) e->tick(kStep);
     benchmark::DoNotOptimize(tickers.front()->ticks);
-    state.SetItemsProcessed(state.iterations() * kComponents);
-    state.counters["ns_per_component"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * kComponents,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetItemsProcessed(state.iterations() * n);
+    state.counters["ns_per_component"] = benchmark::Counter(static_cast<double>(state.iterations()) * n,
+                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_BareVirtualLoop_1000Objects(benchmark::State& state) {
+// The same call on N heap objects, nothing of the engine around it.
+void BM_BareVirtualLoop(benchmark::State& state) {
+    const auto n = static_cast<int>(state.range(0));
     std::vector<std::unique_ptr<bench::BareBase>> objects;
-    for (int i = 0; i < kComponents; ++i) objects.push_back(bench::makeBare());
+    for (int i = 0; i < n; ++i) objects.push_back(bench::makeBare());
     for (auto _ : state) {
         for (auto& o : objects) o->update();
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * kComponents);
-    state.counters["ns_per_component"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * kComponents,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetItemsProcessed(state.iterations() * n);
+    state.counters["ns_per_component"] = benchmark::Counter(static_cast<double>(state.iterations()) * n,
+                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// The same frame once the process has started a thread (the game's analytics check runs on one): from then
-// on every shared_ptr and weak_ptr copy is a locked atomic operation. Registered last, since it cannot be
-// undone for the benchmarks after it.
-void BM_EngineTick_1000Components_AfterAThread(benchmark::State& state) {
-    std::thread([] {}).join();
-    BM_EngineTick_1000Components(state);
-}
-
-// The engine's frame with nothing in it: the fixed part of BM_EngineTick_1000Components.
+// The engine's frame with nothing in it: the fixed part of BM_EngineTick_Components.
 void BM_EngineTick_Empty(benchmark::State& state) {
     auto e = engineWith([](engine::Scene&) {});
     for (auto _ : state) e->tick(kStep);
@@ -204,16 +199,27 @@ void BM_BareCoroutineResume(benchmark::State& state) {
 }
 
 // Medians over repetitions: the figures compared against goals are medians.
-BENCHMARK(BM_BareVirtualLoop_1000Objects)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_EngineTick_1000Components)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BareVirtualLoop)->Arg(1000)->Arg(100'000)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_EngineTick_Components)->Arg(1000)->Arg(100'000)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_EngineTick_Empty)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_DelayedCall_ScheduleAndFire)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DelayedCall_ScheduleAndFire_SameFrame)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareCoroutineResume)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Sequence_Resume_NextFrame)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Sequence_Resume_WaitSeconds)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_EngineTick_1000Components_AfterAThread)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// Every benchmark runs with a second thread alive, as in the game (its analytics check runs on one): from
+// the first thread on, libstdc++ makes every shared_ptr and weak_ptr count change a locked atomic.
+int main(int argc, char** argv) {
+    std::promise<void> done;
+    std::thread parked([f = done.get_future()] { f.wait(); });
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    done.set_value();
+    parked.join();
+    return 0;
+}

@@ -1,8 +1,9 @@
 // What the game costs: the whole campaign played headless, the level scene's frame beside the bare work of
 // its components, heap allocations in a steady-state frame, and the resident memory of one level run.
 //
-// `game_bench --level-run-rss` plays one level (splash, menu, level 1 to its complete menu) in a fresh
-// process and prints its peak resident set; BM_LevelRun_PeakRss runs that in a child process.
+// `game_bench --level-run-rss [COPIES]` plays one level (splash, menu, level 1 to its complete menu, its
+// scenery copied COPIES times) in a fresh process and prints its peak resident set in KiB;
+// BM_LevelRun_PeakRss runs that in a child process.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -28,6 +29,8 @@
 #include "platform/engine/component.h"
 #include "platform/engine/memory_store.h"
 #include "platform/vehicle/car_controller.h"
+#include "scenes/driving_rig.h"
+#include "scenes/level_plan.h"
 
 // ---- every heap allocation of the program is counted -------------------------------------------------
 namespace {
@@ -247,6 +250,46 @@ void BM_LevelFrame_BareComponentLoop(benchmark::State& state) {
     state.counters["components"] = static_cast<double>(components.size());
 }
 
+// ---- the level frame as the world grows -----------------------------------------------------------------
+
+// Copies level 1's scenery (walkers, movers, windmills, a stop crossing, cubes) `copies - 1` more times
+// beside the road, half on each side, in rows of ten along it, each row 80 m further out: the level as it
+// is, with `copies` times its scenery. The copies are far enough apart never to touch each other or the bus.
+void addSceneryCopies(engine::Engine& e, int copies) {
+    auto level = e.scenes().find("levels[0]");
+    const float roadLength = scenes::planLevel(1).roadLength;
+    for (int k = 1; k < copies; ++k) {
+        const float side = k % 2 == 1 ? 1.0f : -1.0f;
+        const int idx = (k - 1) / 2;
+        auto holder = level->addChild("SceneryCopy[" + std::to_string(k) + "]");
+        holder->setLocalPosition({side * 80.0f * static_cast<float>(1 + idx / 10), 0.0f,
+                                  roadLength * static_cast<float>(idx % 10) / 10.0f});
+        scenes::addLevelScenery(holder, 1, roadLength);
+    }
+}
+
+// Level 1 standing as in BM_LevelFrame, with its scenery copied `copies` times, ten more seconds in.
+std::unique_ptr<Player> steadySceneryLevel(int copies) {
+    auto p = steadyLevel();
+    if (!p) return nullptr;
+    addSceneryCopies(p->engine(), copies);
+    for (int i = 0; i < 600; ++i) p->frame();
+    return p;
+}
+
+void BM_LevelFrame_Scenery(benchmark::State& state) {
+    auto p = steadySceneryLevel(static_cast<int>(state.range(0)));
+    if (!p) {
+        state.SkipWithError("level 1 did not start");
+        return;
+    }
+    for (auto _ : state) p->game().tick(kStep);
+    size_t all = 0;
+    p->engine().scenes().forEachRoot([&](engine::SceneObject& r) { collectAll(r, all); });
+    state.counters["components_in_scene"] = static_cast<double>(all);
+    state.counters["colliders"] = static_cast<double>(p->engine().physics().colliderCount());
+}
+
 // ---- heap allocations per steady-state frame ------------------------------------------------------------
 
 void allocationsPerFrame(benchmark::State& state, float throttle) {
@@ -280,9 +323,11 @@ void BM_LevelFrame_Allocations_Driving(benchmark::State& state) { allocationsPer
 
 // ---- peak resident memory of one level run --------------------------------------------------------------
 
-int levelRunRss() {
+int levelRunRss(int copies) {
     Player p;
-    if (!p.menuToFirstLevel() || !p.playLevel(1)) return 1;
+    if (!p.menuToFirstLevel()) return 1;
+    if (copies > 1) addSceneryCopies(p.engine(), copies);
+    if (!p.playLevel(1)) return 1;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("%ld\n", usage.ru_maxrss);
@@ -291,8 +336,9 @@ int levelRunRss() {
 
 std::string selfPath;
 
-// Runs `game_bench --level-run-rss` in a fresh process, so nothing of this process counts.
+// Runs `game_bench --level-run-rss COPIES` in a fresh process, so nothing of this process counts.
 void BM_LevelRun_PeakRss(benchmark::State& state) {
+    const std::string copies = std::to_string(state.range(0));
     long kib = 0;
     for (auto _ : state) {
         int out[2];
@@ -305,7 +351,7 @@ void BM_LevelRun_PeakRss(benchmark::State& state) {
             dup2(out[1], STDOUT_FILENO);
             close(out[0]);
             close(out[1]);
-            execl(selfPath.c_str(), selfPath.c_str(), "--level-run-rss", static_cast<char*>(nullptr));
+            execl(selfPath.c_str(), selfPath.c_str(), "--level-run-rss", copies.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         close(out[1]);
@@ -326,15 +372,18 @@ void BM_LevelRun_PeakRss(benchmark::State& state) {
 BENCHMARK(BM_Campaign_50Levels)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_LevelFrame)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_LevelFrame_BareComponentLoop)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LevelFrame_Scenery)->Arg(1)->Arg(10)->Arg(100)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LevelFrame_Allocations_Standing)->Iterations(10'000);
 // Two seconds of driving from the start point: long enough to be steady, too short to reach anything.
 BENCHMARK(BM_LevelFrame_Allocations_Driving)->Iterations(120);
-BENCHMARK(BM_LevelRun_PeakRss)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Level 1 as it is, and with its scenery copied 100 times.
+BENCHMARK(BM_LevelRun_PeakRss)->Arg(1)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--level-run-rss") == 0) return levelRunRss();
+    if (argc >= 2 && std::strcmp(argv[1], "--level-run-rss") == 0)
+        return levelRunRss(argc >= 3 ? std::atoi(argv[2]) : 1);
     char path[4096];
     ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
     selfPath = n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string(argv[0]);

@@ -1,6 +1,7 @@
 #include "platform/engine/physics.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/engine/box_collider.h"
 #include "platform/engine/dispatcher.h"
@@ -17,6 +18,9 @@ void Physics::rebuild(const std::vector<std::shared_ptr<Component>>& components)
     bodies_.clear();
     colliders_.clear();
     activitySeen_ = ~uint64_t{0};
+    // Indices into the new list: the sweep is built again at the next step.
+    swept_.assign(1, SIZE_MAX);
+    sweep_.clear();
     for (const auto& c : components) {
         if (auto* rb = dynamic_cast<Rigidbody*>(c.get())) bodies_.push_back(rb);
         if (auto* bc = dynamic_cast<BoxCollider*>(c.get())) {
@@ -55,20 +59,16 @@ void Physics::step(float dt, uint64_t activity, Dispatcher& dispatcher) {
     takingPart_.clear();
     for (size_t i : active_)
         if (colliders_[i].collider->participates()) takingPart_.push_back(i);
-    for (size_t i : takingPart_) {
-        const Entry& a = colliders_[i];
-        if (!a.body) continue;
-        for (size_t j : takingPart_) {
-            const Entry& b = colliders_[j];
-            if (i == j || b.body == a.body) continue;
-            if (!a.collider->isTrigger && !b.collider->isTrigger) continue;
-            if (b.body && j < i) continue;  // a pair of two bodies is seen once, from the lower index
-            if (!a.collider->overlaps(*b.collider)) continue;
-            auto k = key(*a.collider, *b.collider);
-            now_.push_back(k);
-            if (!std::binary_search(touching_.begin(), touching_.end(), k)) began_.emplace_back(i, j);
-        }
+    if (takingPart_ != swept_) {
+        swept_ = takingPart_;
+        chooseAxis();
+    } else {
+        refreshBounds();
+        sortSweep();
     }
+    findPairs();
+    // The pairs begin in the order a plain double loop over the boxes in play would find them.
+    std::sort(began_.begin(), began_.end());
     std::sort(now_.begin(), now_.end());
     touching_.swap(now_);
 
@@ -92,6 +92,82 @@ void Physics::step(float dt, uint64_t activity, Dispatcher& dispatcher) {
     for (auto [i, j] : began_) {
         Entry a = colliders_[i], b = colliders_[j];
         if (a.collider->participates() && b.collider->participates()) deliver(a, b, dispatcher);
+    }
+}
+
+void Physics::refreshBounds() {
+    const int cross = 2 - axis_;
+    for (Bound& b : sweep_) {
+        const BoxCollider& c = *colliders_[b.entry].collider;
+        glm::vec3 p;
+        glm::quat q;
+        c.objectOrNull()->worldTransform(p, q);
+        // A little slack over the exact test's sphere, so rounding can never drop a pair it would pass.
+        const float r = (glm::length(c.size) * 0.5f + glm::length(c.center)) * 1.001f + 1e-3f;
+        b.lo = p[axis_] - r;
+        b.hi = p[axis_] + r;
+        b.crossLo = p[cross] - r;
+        b.crossHi = p[cross] + r;
+        b.trigger = c.isTrigger;
+    }
+}
+
+void Physics::sortSweep() {
+    // Insertion sort on the low ends: nearly sorted from the last step.
+    for (size_t i = 1; i < sweep_.size(); ++i) {
+        Bound b = sweep_[i];
+        size_t j = i;
+        for (; j > 0 && sweep_[j - 1].lo > b.lo; --j) sweep_[j] = sweep_[j - 1];
+        sweep_[j] = b;
+    }
+}
+
+void Physics::buildSweep(int axis) {
+    axis_ = axis;
+    sweep_.clear();
+    for (size_t i : swept_) sweep_.push_back(Bound{0, 0, 0, 0, static_cast<uint32_t>(i), colliders_[i].body != nullptr, false});
+    refreshBounds();
+    std::sort(sweep_.begin(), sweep_.end(), [](const Bound& a, const Bound& b) { return a.lo < b.lo; });
+}
+
+void Physics::chooseAxis() {
+    // The sweep runs along whichever ground axis separates the boxes better now; a level's scenery spreads
+    // along the road (z) and beside it (x), so either can be the better one.
+    size_t best = SIZE_MAX;
+    int bestAxis = 0;
+    for (int axis : {0, 2}) {
+        buildSweep(axis);
+        size_t overlapping = 0;
+        for (size_t i = 0; i < sweep_.size(); ++i)
+            for (size_t j = i + 1; j < sweep_.size() && sweep_[j].lo <= sweep_[i].hi; ++j) ++overlapping;
+        if (overlapping < best) {
+            best = overlapping;
+            bestAxis = axis;
+        }
+    }
+    if (axis_ != bestAxis) buildSweep(bestAxis);
+}
+
+void Physics::findPairs() {
+    // Pairs overlapping now: one side on a rigid body, one side a trigger, not both on the same body.
+    for (size_t s = 0; s < sweep_.size(); ++s) {
+        const Bound& x = sweep_[s];
+        for (size_t t = s + 1; t < sweep_.size() && sweep_[t].lo <= x.hi; ++t) {
+            const Bound& y = sweep_[t];
+            if (!x.trigger && !y.trigger) continue;
+            if (!x.body && !y.body) continue;
+            if (y.crossLo > x.crossHi || x.crossLo > y.crossHi) continue;
+            // The body side first; of two bodies, the lower index (as the double loop sees the pair).
+            size_t i = x.entry, j = y.entry;
+            if (!x.body || (y.body && j < i)) std::swap(i, j);
+            const Entry& a = colliders_[i];
+            const Entry& b = colliders_[j];
+            if (b.body == a.body) continue;
+            if (!a.collider->overlaps(*b.collider)) continue;
+            auto k = key(*a.collider, *b.collider);
+            now_.push_back(k);
+            if (!std::binary_search(touching_.begin(), touching_.end(), k)) began_.emplace_back(i, j);
+        }
     }
 }
 

@@ -37,6 +37,20 @@ private:
         Rigidbody* body;        // the body it belongs to, or null
         SceneObject* bodyObject;
     };
+    // A box's reach on the two ground axes, for the sweep: around its object's origin, the same sphere as
+    // the exact test's first reject, so no pair that test would pass is left out.
+    struct Bound {
+        float lo, hi;            // on the sweep axis
+        float crossLo, crossHi;  // on the other ground axis
+        uint32_t entry;          // index into colliders_
+        bool body;
+        bool trigger;
+    };
+    void refreshBounds();
+    void buildSweep(int axis);
+    void sortSweep();
+    void chooseAxis();
+    void findPairs();
     void deliver(const Entry& a, const Entry& b, Dispatcher& dispatcher);
     static void tell(SceneObject& object, BoxCollider& other, Dispatcher& dispatcher);
 
@@ -44,6 +58,11 @@ private:
     std::vector<Entry> colliders_;
     std::vector<size_t> active_;      // indices into colliders_ whose object is active in the hierarchy
     std::vector<size_t> takingPart_;  // of those, the enabled ones: in play this step
+    // Sweep-and-prune over the boxes in play, kept sorted from step to step (boxes move little, so the
+    // insertion sort is nearly linear). The set is rebuilt when the boxes in play change.
+    std::vector<size_t> swept_;  // the takingPart_ the sweep was built from
+    std::vector<Bound> sweep_;
+    int axis_ = 0;                // 0 = x, 2 = z: the one with fewer overlapping reaches at the last rebuild
     uint64_t activitySeen_ = ~uint64_t{0};
     std::vector<std::pair<uint64_t, uint64_t>> touching_;  // sorted pairs of collider ids
     std::vector<std::pair<uint64_t, uint64_t>> now_;

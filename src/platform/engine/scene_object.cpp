@@ -13,7 +13,10 @@ namespace engine {
 
 SceneObject::SceneObject(std::string name) : name_(std::move(name)) {}
 SceneObject::~SceneObject() {
-    for (auto& c : children_) c->parent_ = nullptr;
+    for (auto& c : children_) {
+        c->parent_ = nullptr;
+        c->moved();
+    }
 }
 
 Ref<SceneObject> SceneObject::parent() const {
@@ -118,7 +121,10 @@ void SceneObject::destroy() {
 
 void SceneObject::detachChildMarked() {
     std::erase_if(children_, [](const std::shared_ptr<SceneObject>& c) {
-        if (c->destroyed_) c->parent_ = nullptr;
+        if (c->destroyed_) {
+            c->parent_ = nullptr;
+            c->moved();
+        }
         return c->destroyed_;
     });
     for (auto& c : children_) c->detachChildMarked();
@@ -147,16 +153,29 @@ glm::vec3 SceneObject::quatToEuler(glm::quat q) {
     return deg;
 }
 
-void SceneObject::worldTransform(glm::vec3& position, glm::quat& rotation) const {
-    // One walk up the parents gives both; asking for each separately at every level would be quadratic.
+void SceneObject::moved() {
+    if (worldStale_) return;
+    worldStale_ = true;
+    for (auto& c : children_) c->moved();
+}
+
+void SceneObject::computeWorld() const {
+    // Parents first, the same sums as walking up each time, so a cached value equals a fresh one bit for bit.
     if (!parent_) {
-        position = localPosition_;
-        rotation = localRotation_;
-        return;
+        worldPosition_ = localPosition_;
+        worldRotation_ = localRotation_;
+    } else {
+        if (parent_->worldStale_) parent_->computeWorld();
+        worldPosition_ = parent_->worldPosition_ + parent_->worldRotation_ * localPosition_;
+        worldRotation_ = parent_->worldRotation_ * localRotation_;
     }
-    parent_->worldTransform(position, rotation);
-    position += rotation * localPosition_;
-    rotation = rotation * localRotation_;
+    worldStale_ = false;
+}
+
+void SceneObject::worldTransform(glm::vec3& position, glm::quat& rotation) const {
+    if (worldStale_) computeWorld();
+    position = worldPosition_;
+    rotation = worldRotation_;
 }
 
 glm::vec3 SceneObject::position() const {
@@ -168,13 +187,13 @@ glm::vec3 SceneObject::position() const {
 
 void SceneObject::setPosition(glm::vec3 world) {
     if (!parent_) {
-        localPosition_ = world;
+        setLocalPosition(world);
         return;
     }
     glm::vec3 pp;
     glm::quat pq;
     parent_->worldTransform(pp, pq);
-    localPosition_ = glm::inverse(pq) * (world - pp);
+    setLocalPosition(glm::inverse(pq) * (world - pp));
 }
 
 glm::quat SceneObject::rotation() const {
@@ -185,7 +204,7 @@ glm::quat SceneObject::rotation() const {
 }
 
 void SceneObject::setRotation(glm::quat world) {
-    localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * world : world);
+    setLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * world : world);
 }
 
 glm::vec3 SceneObject::eulerAngles() const { return quatToEuler(rotation()); }
@@ -209,6 +228,6 @@ void SceneObject::rotateAround(glm::vec3 point, glm::vec3 axis, float degrees) {
     setRotation(q * rotation());
 }
 
-void SceneObject::rotateSelf(glm::vec3 degrees) { localRotation_ = glm::normalize(localRotation_ * eulerToQuat(degrees)); }
+void SceneObject::rotateSelf(glm::vec3 degrees) { setLocalRotation(localRotation_ * eulerToQuat(degrees)); }
 
 }  // namespace engine

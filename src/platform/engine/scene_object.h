@@ -65,11 +65,17 @@ public:
 
     // Transform. Local values are relative to the parent; world values account for every parent.
     [[nodiscard]] glm::vec3 localPosition() const { return localPosition_; }
-    void setLocalPosition(glm::vec3 p) { localPosition_ = p; }
+    void setLocalPosition(glm::vec3 p) {
+        localPosition_ = p;
+        moved();
+    }
     [[nodiscard]] glm::quat localRotation() const { return localRotation_; }
-    void setLocalRotation(glm::quat q) { localRotation_ = glm::normalize(q); }
+    void setLocalRotation(glm::quat q) {
+        localRotation_ = glm::normalize(q);
+        moved();
+    }
     [[nodiscard]] glm::vec3 position() const;
-    /// World position and rotation together, in one walk up the parents.
+    /// World position and rotation together (kept from the last time, unless something above moved).
     void worldTransform(glm::vec3& position, glm::quat& rotation) const;
     void setPosition(glm::vec3 world);
     [[nodiscard]] glm::quat rotation() const;
@@ -114,6 +120,9 @@ private:
     void setLive(bool live);
     void detachChildMarked();
     void refreshActive(bool parentActive);
+    // The local transform changed: the world transforms of this subtree are worked out again when asked.
+    void moved();
+    void computeWorld() const;
     void notifyDisable();
     /// Creates and enables the components of this active subtree, parent first.
     void wake();
@@ -133,6 +142,11 @@ private:
     std::vector<std::shared_ptr<Component>> components_;
     glm::vec3 localPosition_{0.0f};
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    // World transform as of the last question. Stale means stale for the whole subtree too (moved() stops
+    // at a stale object for that reason), so a fresh object always has a fresh parent.
+    mutable glm::vec3 worldPosition_{0.0f};
+    mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable bool worldStale_ = true;
 };
 
 }  // namespace engine
