@@ -18,7 +18,7 @@ glm::vec3 moveTowards(glm::vec3 from, glm::vec3 to, float maxStep) {
 void CharacterMove::update() {
     // An empty list or a missing point leaves the walker where it is.
     engine::guarded([&] {
-        auto self = gameObject();
+        const auto& self = gameObject();
         glm::vec3 goal = movePoints.at(static_cast<size_t>(amount))->position();
         self->setPosition(moveTowards(self->position(), goal, speed * engine::Time::deltaTime()));
     });

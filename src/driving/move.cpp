@@ -34,7 +34,7 @@ void Move::start() {
 
 void Move::update() {
     if (!wellFormed()) return;
-    auto self = gameObject();
+    const auto& self = gameObject();
     currentPosiition = self->position();
     if (V3Equal(currentPosiition, targetPos)) {
         // Both indices go back to 0 at the wrap so the mover goes on around its path. The orientation

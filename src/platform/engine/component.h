@@ -33,7 +33,7 @@ public:
     virtual void onDisable() {}
 
     /// The object carrying this component.
-    [[nodiscard]] Ref<SceneObject> gameObject() const { return object_; }
+    [[nodiscard]] const Ref<SceneObject>& gameObject() const { return object_; }
     /// Shorthand for gameObject()->getComponent<T>().
     template <class T>
     [[nodiscard]] Ref<T> getComponent() const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/engine/box_collider.h"
 #include "platform/engine/dispatcher.h"
@@ -9,6 +10,8 @@
 
 namespace engine {
 namespace {
+bool sameBits(glm::vec3 a, glm::vec3 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
 std::pair<uint64_t, uint64_t> key(const BoxCollider& a, const BoxCollider& b) {
     return a.id() < b.id() ? std::pair{a.id(), b.id()} : std::pair{b.id(), a.id()};
 }
@@ -70,6 +73,7 @@ void Physics::step(float dt, uint64_t activity, Dispatcher& dispatcher) {
     // The pairs begin in the order a plain double loop over the boxes in play would find them.
     std::sort(began_.begin(), began_.end());
     std::sort(now_.begin(), now_.end());
+    overlapped_ = now_;
     touching_.swap(now_);
 
     // Injected contacts begin regardless of where the boxes are; a real overlap of the same pair then
@@ -99,9 +103,17 @@ void Physics::refreshBounds() {
     const int cross = 2 - axis_;
     for (Bound& b : sweep_) {
         const BoxCollider& c = *colliders_[b.entry].collider;
+        const SceneObject& o = *c.objectOrNull();
         glm::vec3 p;
         glm::quat q;
-        c.objectOrNull()->worldTransform(p, q);
+        o.worldTransform(p, q);
+        const uint64_t version = o.worldVersion();
+        b.unchanged = b.seen && b.version == version && b.trigger == c.isTrigger && sameBits(b.size, c.size) &&
+                      sameBits(b.center, c.center);
+        b.seen = true;
+        b.version = version;
+        b.size = c.size;
+        b.center = c.center;
         // A little slack over the exact test's sphere, so rounding can never drop a pair it would pass.
         const float r = (glm::length(c.size) * 0.5f + glm::length(c.center)) * 1.001f + 1e-3f;
         b.lo = p[axis_] - r;
@@ -125,7 +137,12 @@ void Physics::sortSweep() {
 void Physics::buildSweep(int axis) {
     axis_ = axis;
     sweep_.clear();
-    for (size_t i : swept_) sweep_.push_back(Bound{0, 0, 0, 0, static_cast<uint32_t>(i), colliders_[i].body != nullptr, false});
+    for (size_t i : swept_) {
+        Bound b{};
+        b.entry = static_cast<uint32_t>(i);
+        b.body = colliders_[i].body != nullptr;
+        sweep_.push_back(b);
+    }
     refreshBounds();
     std::sort(sweep_.begin(), sweep_.end(), [](const Bound& a, const Bound& b) { return a.lo < b.lo; });
 }
@@ -163,8 +180,11 @@ void Physics::findPairs() {
             const Entry& a = colliders_[i];
             const Entry& b = colliders_[j];
             if (b.body == a.body) continue;
-            if (!a.collider->overlaps(*b.collider)) continue;
             auto k = key(*a.collider, *b.collider);
+            const bool overlapping = x.unchanged && y.unchanged
+                                         ? std::binary_search(overlapped_.begin(), overlapped_.end(), k)
+                                         : a.collider->overlaps(*b.collider);
+            if (!overlapping) continue;
             now_.push_back(k);
             if (!std::binary_search(touching_.begin(), touching_.end(), k)) began_.emplace_back(i, j);
         }

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include <glm/glm.hpp>
+
 #include "platform/engine/ref.h"
 
 namespace engine {
@@ -45,6 +47,12 @@ private:
         uint32_t entry;          // index into colliders_
         bool body;
         bool trigger;
+        // The box as of the last step, and whether it is the same now: a pair of unchanged boxes overlaps
+        // now exactly when it did then, without the exact test.
+        bool seen;
+        bool unchanged;
+        uint64_t version;
+        glm::vec3 size, center;
     };
     void refreshBounds();
     void buildSweep(int axis);
@@ -66,6 +74,7 @@ private:
     uint64_t activitySeen_ = ~uint64_t{0};
     std::vector<std::pair<uint64_t, uint64_t>> touching_;  // sorted pairs of collider ids
     std::vector<std::pair<uint64_t, uint64_t>> now_;
+    std::vector<std::pair<uint64_t, uint64_t>> overlapped_;  // sorted pairs that overlapped at the last step
     std::vector<std::pair<size_t, size_t>> began_;
     std::vector<std::pair<Ref<BoxCollider>, Ref<BoxCollider>>> injected_;
 };

@@ -131,11 +131,20 @@ void SceneObject::detachChildMarked() {
 }
 
 // Rotations use z, then x, then y (roll, pitch, yaw): the usual order for a y-up game world.
+namespace {
+// glm::angleAxis, without the sine and cosine of a zero angle (most turns are about one axis): sin(±0) is
+// ±0 and cos(±0) is 1, so the quaternion is the same to the bit.
+glm::quat axisTurn(float angle, glm::vec3 axis) {
+    if (angle == 0.0f) return glm::quat(1.0f, axis * angle);
+    return glm::angleAxis(angle, axis);
+}
+}  // namespace
+
 glm::quat SceneObject::eulerToQuat(glm::vec3 d) {
     glm::vec3 r = glm::radians(d);
-    glm::quat qx = glm::angleAxis(r.x, glm::vec3(1, 0, 0));
-    glm::quat qy = glm::angleAxis(r.y, glm::vec3(0, 1, 0));
-    glm::quat qz = glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+    glm::quat qx = axisTurn(r.x, glm::vec3(1, 0, 0));
+    glm::quat qy = axisTurn(r.y, glm::vec3(0, 1, 0));
+    glm::quat qz = axisTurn(r.z, glm::vec3(0, 0, 1));
     return glm::normalize(qy * qx * qz);
 }
 
@@ -170,6 +179,7 @@ void SceneObject::computeWorld() const {
         worldRotation_ = parent_->worldRotation_ * localRotation_;
     }
     worldStale_ = false;
+    ++worldVersion_;
 }
 
 void SceneObject::worldTransform(glm::vec3& position, glm::quat& rotation) const {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -66,17 +67,25 @@ public:
     // Transform. Local values are relative to the parent; world values account for every parent.
     [[nodiscard]] glm::vec3 localPosition() const { return localPosition_; }
     void setLocalPosition(glm::vec3 p) {
+        if (sameBits(p, localPosition_)) return;  // a mover at rest keeps its subtree's world transforms
         localPosition_ = p;
         moved();
     }
     [[nodiscard]] glm::quat localRotation() const { return localRotation_; }
     void setLocalRotation(glm::quat q) {
-        localRotation_ = glm::normalize(q);
+        q = glm::normalize(q);
+        if (sameBits(q, localRotation_)) return;
+        localRotation_ = q;
         moved();
     }
     [[nodiscard]] glm::vec3 position() const;
     /// World position and rotation together (kept from the last time, unless something above moved).
     void worldTransform(glm::vec3& position, glm::quat& rotation) const;
+    /// Changes whenever the world transform was worked out anew (something above or the object moved).
+    [[nodiscard]] uint64_t worldVersion() const {
+        if (worldStale_) computeWorld();
+        return worldVersion_;
+    }
     void setPosition(glm::vec3 world);
     [[nodiscard]] glm::quat rotation() const;
     void setRotation(glm::quat world);
@@ -119,6 +128,11 @@ private:
     void attach(std::shared_ptr<Component> c);
     void setLive(bool live);
     void detachChildMarked();
+    // Equal to the bit (so -0 and +0 differ): only then is skipping the write unobservable.
+    template <class V>
+    static bool sameBits(const V& a, const V& b) {
+        return std::memcmp(&a, &b, sizeof(V)) == 0;
+    }
     void refreshActive(bool parentActive);
     // The local transform changed: the world transforms of this subtree are worked out again when asked.
     void moved();
@@ -147,6 +161,7 @@ private:
     mutable glm::vec3 worldPosition_{0.0f};
     mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     mutable bool worldStale_ = true;
+    mutable uint64_t worldVersion_ = 0;
 };
 
 }  // namespace engine
