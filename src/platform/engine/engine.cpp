@@ -59,6 +59,10 @@ void Engine::setInt(std::string_view key, int32_t value) {
 
 void Engine::dropDeadComponents() {
     updateList_.clear();
+    readyList_.clear();
+    readyIndex_.clear();
+    readyCount_ = 0;
+    ++changes_;
     components_.clear();
     physics_.rebuild(components_);
     // Their delayed calls and sequences go now rather than when they would have fallen due.
@@ -71,6 +75,7 @@ void Engine::rebuildUpdateList() {
     structureDirty_ = false;
     updateList_.clear();
     components_.clear();
+    ++changes_;
     scenes_.forEachRoot([&](SceneObject& root) { collect(root, components_); });
     for (const auto& c : components_)
         if (c->overridesUpdate) updateList_.push_back(c.get());
@@ -91,19 +96,54 @@ void Engine::startPending() {
         if (!o || !o->activeInHierarchy()) continue;
         auto keep = components_[i];
         c->started = true;
+        ++changes_;
         dispatcher_.run(*c, "start", [&] { c->start(); });
     }
 }
 
+namespace {
+constexpr size_t kPrefetchAhead = 8;
+
+bool ready(const Component& c) {
+    if (!c.started) return false;
+    auto* o = c.objectOrNull();
+    return o && o->activeInHierarchy() && !o->markedForDestruction();
+}
+}  // namespace
+
+void Engine::rebuildReadyList() {
+    readyList_.clear();
+    readyIndex_.clear();
+    for (size_t i = 0; i < updateList_.size(); ++i) {
+        if (!ready(*updateList_[i])) continue;
+        readyList_.push_back(updateList_[i]);
+        readyIndex_.push_back(i);
+    }
+    readyCount_ = readyList_.size();
+    // Room past the end for the loop's look-ahead.
+    readyList_.resize(readyCount_ + kPrefetchAhead, nullptr);
+    readyAt_ = changes_;
+}
+
 void Engine::updateAll() {
     rebuildUpdateList();
-    size_t n = updateList_.size();
-    for (size_t i = 0; i < n && i < updateList_.size(); ++i) {
-        Component* c = updateList_[i];
-        if (!c->started) continue;
-        auto* o = c->objectOrNull();
-        if (!o || !o->activeInHierarchy() || o->markedForDestruction()) continue;
+    if (readyAt_ != changes_) rebuildReadyList();
+    const uint64_t at = changes_;
+    const size_t n = updateList_.size();
+    for (size_t i = 0; i < readyCount_; ++i) {
+        Component* c = readyList_[i];
+        // The components lie wherever the heap put them: ask for one a few calls ahead of its turn.
+        __builtin_prefetch(readyList_[i + kPrefetchAhead]);
         dispatcher_.run(*c, "update", [&] { c->update(); });
+        if (changes_ == at) continue;
+        // That update switched, started or destroyed something: the rest of the pass goes down the whole
+        // list and checks each component as it comes, as if there were no ready list.
+        if (i >= readyIndex_.size()) break;
+        for (size_t j = readyIndex_[i] + 1; j < n && j < updateList_.size(); ++j) {
+            Component* d = updateList_[j];
+            if (ready(*d)) dispatcher_.run(*d, "update", [&] { d->update(); });
+        }
+        break;
     }
 }
 

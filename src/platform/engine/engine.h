@@ -97,15 +97,22 @@ private:
     /// Lets go of the components of objects that left the world (scene switch, destruction) at once.
     void dropDeadComponents();
     /// Some live object was switched on or off (physics re-reads which boxes are in play).
-    void bumpActivity() { ++activity_; }
+    void bumpActivity() {
+        ++activity_;
+        ++changes_;
+    }
     /// A component was created or its object switched on: the next start pass has work.
     void markStartsPending() { startsPending_ = true; }
     /// An object was marked for destruction; it goes at frame step 9.
-    void markDestroyPending() { destroyPending_ = true; }
+    void markDestroyPending() {
+        destroyPending_ = true;
+        ++changes_;
+    }
 
     void startPending();
     void updateAll();
     void rebuildUpdateList();
+    void rebuildReadyList();
     void destroyMarked();
     void abortOnBrokenStructure() const;
 
@@ -134,6 +141,14 @@ private:
     std::vector<std::shared_ptr<Component>> components_;
     // The components whose class has an update() of its own, in scene order.
     std::vector<Component*> updateList_;
+    // Of those, the ones step 6 calls: started, on an active object not marked for destruction. Worked out
+    // again only after something that decides it changed (changes_), so the loop reads nothing else of a
+    // component than what its call needs.
+    std::vector<Component*> readyList_;
+    std::vector<size_t> readyIndex_;  // where each ready one sits in updateList_
+    size_t readyCount_ = 0;           // readyList_ ends in a few empty entries past this
+    uint64_t changes_ = 0;
+    uint64_t readyAt_ = ~uint64_t{0};
     bool structureDirty_ = true;
     bool startsPending_ = true;
     bool destroyPending_ = false;
