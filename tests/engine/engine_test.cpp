@@ -38,6 +38,20 @@ public:
     }
 };
 
+// In its update, does one thing to another object: switch it off, switch it on, or destroy it.
+class Switcher : public Component {
+public:
+    enum class Act { Off, On, Destroy };
+    Act act = Act::Off;
+    Ref<SceneObject> target;
+    void update() override {
+        note(gameObject()->name() + ".update");
+        if (act == Act::Off) target->setActive(false);
+        if (act == Act::On) target->setActive(true);
+        if (act == Act::Destroy) target->destroy();
+    }
+};
+
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override { journal = &log; }
@@ -237,6 +251,110 @@ TEST_F(EngineTest, ATriggerContactBeginsOncePerOverlapAndBothSidesHearIt) {
     auto z = bus->position().z;
     engine.tick(kStep);
     EXPECT_FLOAT_EQ(bus->position().z, z);
+}
+
+TEST_F(EngineTest, ContactsBeginningInOneStepComeInSceneOrderWhereverTheBoxesStand) {
+    // The walls stand in the opposite order along x to their order in the scene.
+    scene([](Scene& s) {
+        auto bus = s.root("bus");
+        bus->addComponent<Rigidbody>()->isKinematic = true;
+        auto body = bus->addComponent<BoxCollider>();
+        body->isTrigger = true;
+        body->size = {8, 1, 1};
+        for (int i = 0; i < 3; ++i) {
+            auto wall = s.root("wall" + std::to_string(i));
+            wall->setLocalPosition({2.0f - 2.0f * static_cast<float>(i), 0, 0});
+            wall->addComponent<BoxCollider>();
+            wall->addComponent<Probe>();
+        }
+    });
+    engine.tick(kStep);
+    std::vector<std::string> contacts;
+    for (const auto& line : log)
+        if (line.find(".contact:") != std::string::npos) contacts.push_back(line);
+    EXPECT_EQ(contacts, (std::vector<std::string>{"wall0.contact:bus", "wall1.contact:bus", "wall2.contact:bus"}));
+}
+
+TEST_F(EngineTest, ABoxThatStaysPutBeginsAgainOnlyAfterItsOverlapEnded) {
+    scene([](Scene& s) {
+        auto zone = s.root("zone");
+        zone->addComponent<Rigidbody>()->isKinematic = true;
+        zone->addComponent<BoxCollider>()->isTrigger = true;
+        zone->addComponent<Probe>();
+        auto walker = s.root("walker");
+        walker->setLocalPosition({0.6f, 0, 0});
+        walker->addComponent<BoxCollider>()->size = {0.5f, 0.5f, 0.5f};
+    });
+    auto zone = engine.scenes().find("zone")->getComponent<BoxCollider>();
+    for (int i = 0; i < 3; ++i) engine.tick(kStep);
+    EXPECT_EQ(count("zone.contact:walker"), 1);
+    // Neither box moves: shrinking, switching off and turning into a plain box each end the overlap.
+    zone->size = {0.2f, 0.2f, 0.2f};
+    engine.tick(kStep);
+    zone->size = {1, 1, 1};
+    engine.tick(kStep);
+    EXPECT_EQ(count("zone.contact:walker"), 2);
+    zone->enabled = false;
+    engine.tick(kStep);
+    zone->enabled = true;
+    engine.tick(kStep);
+    EXPECT_EQ(count("zone.contact:walker"), 3);
+    zone->isTrigger = false;
+    engine.tick(kStep);
+    zone->isTrigger = true;
+    engine.tick(kStep);
+    EXPECT_EQ(count("zone.contact:walker"), 4);
+}
+
+TEST_F(EngineTest, AnUpdateThatSwitchesOrDestroysALaterObjectIsSeenInTheSamePass) {
+    struct Case {
+        Switcher::Act act;
+        bool targetActiveBefore;
+        bool targetUpdates;
+    };
+    for (Case c : {Case{Switcher::Act::Off, true, false}, Case{Switcher::Act::On, false, true},
+                   Case{Switcher::Act::Destroy, true, false}}) {
+        Engine e{std::make_unique<MemoryStore>()};
+        e.scenes().registerScene("T", [](Scene& s) {
+            s.root("first")->addComponent<Switcher>();
+            s.root("later")->addComponent<Probe>();
+        });
+        e.scenes().loadImmediately("T");
+        auto later = e.scenes().find("later");
+        auto switcher = e.scenes().find("first")->getComponent<Switcher>();
+        switcher->target = later;
+        switcher->act = Switcher::Act::On;  // the first frame starts both
+        e.tick(kStep);
+        later->setActive(c.targetActiveBefore);
+        switcher->act = c.act;
+        log.clear();
+        e.tick(kStep);
+        EXPECT_EQ(count("later.update"), c.targetUpdates ? 1 : 0) << static_cast<int>(c.act);
+        EXPECT_EQ(count("first.update"), 1);
+    }
+}
+
+TEST_F(EngineTest, WorldTransformsFollowEveryChangeAbove) {
+    scene([](Scene& s) { s.root("root")->addChild("mid")->addChild("leaf"); });
+    auto root = engine.scenes().find("root");
+    auto mid = engine.scenes().find("mid");
+    auto leaf = engine.scenes().find("leaf");
+    mid->setLocalPosition({1, 0, 0});
+    leaf->setLocalPosition({0, 0, 2});
+    EXPECT_NEAR(glm::distance(leaf->position(), glm::vec3(1, 0, 2)), 0.0f, 1e-5f);
+    root->setEulerAngles({0, 90, 0});
+    EXPECT_NEAR(glm::distance(leaf->position(), glm::vec3(2, 0, -1)), 0.0f, 1e-5f);
+    mid->rotateSelf({0, -90, 0});
+    EXPECT_NEAR(glm::distance(leaf->position(), glm::vec3(0, 0, 1)), 0.0f, 1e-5f);
+    root->setPosition({0, 5, 0});
+    EXPECT_NEAR(glm::distance(leaf->position(), glm::vec3(0, 5, 1)), 0.0f, 1e-5f);
+    leaf->setPosition({3, 3, 3});
+    EXPECT_NEAR(glm::distance(leaf->position(), glm::vec3(3, 3, 3)), 0.0f, 1e-5f);
+    // Once its parents are gone, a child still held elsewhere stands at its local position.
+    std::shared_ptr<SceneObject> held = leaf.lock();
+    root->destroy();
+    engine.tick(kStep);
+    EXPECT_EQ(held->position(), held->localPosition());
 }
 
 TEST_F(EngineTest, FrameOrderIsStartInputPhysicsUpdateDelayedCalls) {
