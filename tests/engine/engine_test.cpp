@@ -52,6 +52,19 @@ public:
     }
 };
 
+// Delayed calls that note their own name, for order checks.
+class Caller : public Component {
+public:
+    void a() { note("a"); }
+    void b() { note("b"); }
+    void c() { note("c"); }
+    void d() { note("d"); }
+    void again() {
+        note("again");
+        invoke(&Caller::a, 0.0f);
+    }
+};
+
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override { journal = &log; }
@@ -133,6 +146,29 @@ TEST_F(EngineTest, DelayedCallsRunOnALaterFrameInOrderWhileInactiveAndDieWithThe
     engine.scenes().loadImmediately("T");  // the component goes with its scene
     for (int i = 0; i < 10; ++i) engine.tick(kStep);
     EXPECT_EQ(count("a.later"), 2);
+}
+
+TEST_F(EngineTest, DelayedCallsNearAndFarComeInDueThenScheduleOrderAcrossLongFrames) {
+    scene([](Scene& s) { s.root("caller")->addComponent<Caller>(); });
+    auto caller = engine.scenes().find("caller")->getComponent<Caller>();
+    // Far beyond the next frames, the same due time twice, a hair apart, and a negative delay.
+    caller->invoke(&Caller::d, 40.0f);
+    caller->invoke(&Caller::c, 17.0f);
+    caller->invoke(&Caller::b, 0.0101f);
+    caller->invoke(&Caller::a, 0.0100f);
+    caller->invoke(&Caller::again, 0.0101f);
+    caller->invoke(&Caller::c, -5.0f);
+    engine.tick(kStep);
+    EXPECT_EQ(log, (std::vector<std::string>{"c", "a", "b", "again"}));
+    log.clear();
+    engine.tick(kStep);  // what a call schedules waits for the next frame, even due at once
+    EXPECT_EQ(log, (std::vector<std::string>{"a"}));
+    log.clear();
+    engine.tick(16.0);  // 16 s and a bit: the 17 s call is not yet due
+    EXPECT_TRUE(log.empty());
+    engine.tick(100.0);  // one long frame past both
+    EXPECT_EQ(log, (std::vector<std::string>{"c", "d"}));
+    EXPECT_EQ(engine.scheduler().pendingCalls(), 0u);
 }
 
 TEST_F(EngineTest, TimeScaleZeroFreezesGameTimeButNotRealTimeWaits) {

@@ -21,7 +21,7 @@ public:
     static bool& activeInHierarchy(SceneObject& o) { return o.activeInHierarchy_; }
     static std::vector<size_t>& physicsActive(Engine& e) { return e.physics().active_; }
     static void schedule(Engine& e, const std::shared_ptr<Component>& owner) {
-        e.scheduler().schedule(owner, &Component::update, e.time() + 10.0, e.frame(), "stray");
+        e.scheduler().schedule(*owner, &Component::update, e.time() + 10.0, e.frame(), "stray");
     }
     static void prune(Engine& e) { e.scheduler().prune(); }
 };

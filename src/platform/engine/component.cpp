@@ -9,6 +9,10 @@
 
 namespace engine {
 
+Component::~Component() {
+    if (lifeTable_) lifeTable_->retire(life_.slot);
+}
+
 std::string Component::typeName() const {
     const char* mangled = typeid(*this).name();
     int status = 0;
@@ -22,7 +26,7 @@ std::string Component::typeName() const {
 
 void Component::scheduleCall(void (Component::*op)(), float seconds, std::string_view name) {
     Engine& e = Engine::current();
-    e.scheduler().schedule(shared_from_this(), op, e.time() + seconds, e.frame(), name);
+    e.scheduler().schedule(*this, op, e.time() + seconds, e.frame(), name);
 }
 
 void Component::startSequence(Sequence sequence, std::string_view name) {
@@ -31,7 +35,7 @@ void Component::startSequence(Sequence sequence, std::string_view name) {
     if (!h) return;
     // The first segment runs now, as part of the operation that started it; the rest on later frames.
     if (Scheduler::resume(*this, h, name, e.dispatcher())) {
-        e.scheduler().adopt(shared_from_this(), h, e.frame(), name);
+        e.scheduler().adopt(*this, h, e.frame(), name);
     } else {
         h.destroy();
     }

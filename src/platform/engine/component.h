@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/engine/life_table.h"
 #include "platform/engine/ref.h"
 #include "platform/engine/run_id.h"
 #include "platform/engine/scene_object.h"
@@ -17,7 +18,7 @@ class BoxCollider;
 /// before the first update, update every frame while active, onTriggerEnter when a contact begins.
 class Component : public std::enable_shared_from_this<Component> {
 public:
-    virtual ~Component() = default;
+    virtual ~Component();
 
     /// Once, when the component is created (its object first active in the hierarchy).
     virtual void awake() {}
@@ -64,6 +65,7 @@ private:
     friend class Engine;
     friend class Physics;
     friend class SceneObject;
+    friend class Scheduler;
     friend class TestAccess;  // the engine tests' corruption helper; nothing in src/ defines it
 
     void scheduleCall(void (Component::*op)(), float seconds, std::string_view name);
@@ -77,6 +79,10 @@ private:
     bool enabledNotified = false;
     // Whether the class has an update() of its own; only those go on the engine's per-frame list.
     bool overridesUpdate = true;
+    // Set by the scheduler the first time something is scheduled for the component; the destructor
+    // retires the slot, which drops what is still scheduled.
+    std::shared_ptr<LifeTable> lifeTable_;
+    LifeTable::Token life_{};
 };
 
 }  // namespace engine

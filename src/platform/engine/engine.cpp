@@ -8,7 +8,6 @@
 
 namespace engine {
 namespace {
-thread_local Engine* currentEngine = nullptr;
 
 void collect(const SceneObject& o, std::vector<std::shared_ptr<Component>>& out) {
     for (const auto& c : o.components()) out.push_back(c);
@@ -17,8 +16,8 @@ void collect(const SceneObject& o, std::vector<std::shared_ptr<Component>>& out)
 }  // namespace
 
 Engine::Engine(std::unique_ptr<SettingsStore> store)
-    : store_(std::move(store)), scenes_(*this), app_(trace_), previous_(currentEngine) {
-    currentEngine = this;
+    : store_(std::move(store)), scenes_(*this), app_(trace_), previous_(current_) {
+    current_ = this;
 }
 
 Engine::~Engine() {
@@ -26,15 +25,10 @@ Engine::~Engine() {
     updateList_.clear();
     components_.clear();
     physics_.rebuild(components_);
-    currentEngine = previous_;
+    current_ = previous_;
 }
 
-Engine& Engine::current() {
-    if (!currentEngine) throw std::logic_error("no engine is running");
-    return *currentEngine;
-}
-
-bool Engine::exists() { return currentEngine != nullptr; }
+void Engine::noEngine() { throw std::logic_error("no engine is running"); }
 
 void Engine::setTimeScale(float scale) {
     BUSGAME_ASSERT(std::isfinite(scale) && scale >= 0.0f, "the time scale is a finite number, not negative");
@@ -105,7 +99,7 @@ namespace {
 constexpr size_t kPrefetchAhead = 8;
 
 bool ready(const Component& c) {
-    if (!c.started) return false;
+    if (!c.hasStarted()) return false;
     auto* o = c.objectOrNull();
     return o && o->activeInHierarchy() && !o->markedForDestruction();
 }

@@ -29,8 +29,11 @@ public:
     Engine& operator=(const Engine&) = delete;
 
     /// The engine the components of this thread run on.
-    [[nodiscard]] static Engine& current();
-    [[nodiscard]] static bool exists();
+    [[nodiscard]] static Engine& current() {
+        if (!current_) noEngine();
+        return *current_;
+    }
+    [[nodiscard]] static bool exists() { return current_ != nullptr; }
 
     /// One frame, in this order:
     ///  1. clocks: real time += realSeconds; game delta = realSeconds x time scale; game time += delta;
@@ -109,6 +112,9 @@ private:
         ++changes_;
     }
 
+    // Read on every wait and every clock look-up of a component: inline, not a call into another file.
+    static inline thread_local Engine* current_ = nullptr;
+    [[noreturn]] static void noEngine();
     void startPending();
     void updateAll();
     void rebuildUpdateList();

@@ -108,18 +108,14 @@ std::vector<std::string> Engine::validate() const {
 
     // Delayed calls and sequences belong to components of the live world: those of a destroyed owner go
     // with it, not when they would fall due.
-    auto checkOwner = [&](const std::weak_ptr<Component>& owner, std::string_view what,
-                          std::string_view name) {
-        auto c = owner.lock();
+    scheduler_.forEachOwner([&](std::string_view what, std::string_view name, const Component* c) {
         const SceneObject* o = c ? c->objectOrNull() : nullptr;
         if (!c)
             report(std::string(what) + " '" + std::string(name) + "' is left for a destroyed component");
         else if (!o || !inWorld(*o, [&](auto&& f) { scenes_.forEachRoot(f); }))
             report(std::string(what) + " '" + std::string(name) + "' is left for " + describe(*c) +
                    ", which has left the world");
-    };
-    for (const auto& call : scheduler_.calls_) checkOwner(call.owner, "a delayed call", call.name);
-    for (const auto& r : scheduler_.sequences_) checkOwner(r.owner, "a sequence", r.name);
+    });
     if (!scheduler_.deferred_.empty() || !scheduler_.adopted_.empty())
         report("the scheduler holds calls or sequences set aside by a pass that has ended");
 

@@ -1,6 +1,7 @@
 #include "platform/engine/scheduler.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "platform/engine/component.h"
@@ -11,13 +12,21 @@ namespace {
 // Frame clocks are sums of frame lengths and delays arrive as floats (0.1f is 0.1 + 1.5e-9); a due time
 // within a microsecond of the clock counts as reached, far below any frame length.
 constexpr double kEpsilon = 1e-6;
+// Buckets of about 1 ms: a frame's due calls come out of a dozen small buckets, each sorted on its own.
+constexpr double kBucketsPerSecond = 1024.0;
+constexpr int64_t kWheelSize = 16384;  // 16 s of game time within reach
+constexpr uint32_t kNone = ~uint32_t{0};
 }  // namespace
 
 std::string_view Scheduler::intern(std::string_view name) {
     static std::set<std::string, std::less<>> names;
+    // Calls come in runs from the same place: the last name answers most look-ups without the set.
+    static std::string_view last;
+    if (name == last) return last;
     auto it = names.find(name);
     if (it == names.end()) it = names.emplace(name).first;
-    return *it;
+    last = *it;
+    return last;
 }
 
 Scheduler::~Scheduler() {
@@ -25,79 +34,189 @@ Scheduler::~Scheduler() {
     for (auto& r : adopted_) r.handle.destroy();
 }
 
-void Scheduler::schedule(const std::shared_ptr<Component>& owner, void (Component::*op)(), double due,
-                         uint64_t frame, std::string_view name) {
-    calls_.push_back(Call{due, nextOrder_++, frame, owner, op, intern(name)});
-    std::push_heap(calls_.begin(), calls_.end(), Later{});
+int64_t Scheduler::bucketOf(double time) {
+    const double b = std::floor(time * kBucketsPerSecond);
+    // Beyond this (or not a number) a call is as good as never due; it waits with the far ones.
+    constexpr double kLast = 1e15;
+    return b < kLast ? (b > 0.0 ? static_cast<int64_t>(b) : 0) : static_cast<int64_t>(kLast);
 }
 
-void Scheduler::adopt(const std::shared_ptr<Component>& owner, Sequence::Handle h, uint64_t frame,
-                      std::string_view name) {
-    (inPass_ ? adopted_ : sequences_).push_back(Running{owner, h, frame, intern(name)});
+void Scheduler::place(uint32_t slot) {
+    Call& call = calls_[slot];
+    // A call due in a bucket already walked past goes in the current one, which every pass walks.
+    const int64_t bucket = std::max(bucketOf(call.due), cursor_);
+    if (bucket - cursor_ >= kWheelSize) {
+        far_.push_back(Far{bucket, slot});
+        std::push_heap(far_.begin(), far_.end());
+        return;
+    }
+    uint32_t& head = wheel_[static_cast<size_t>(bucket % kWheelSize)];
+    call.next = head;
+    head = slot;
+}
+
+LifeTable::Token Scheduler::lifeOf(Component& owner) {
+    if (owner.lifeTable_ != lives_) {
+        // Enrolled with another engine's scheduler before (rare): what waits there is dropped.
+        if (owner.lifeTable_) owner.lifeTable_->retire(owner.life_.slot);
+        owner.lifeTable_ = lives_;
+        owner.life_ = lives_->enroll();
+    }
+    return owner.life_;
+}
+
+void Scheduler::schedule(Component& owner, void (Component::*op)(), double due, uint64_t frame,
+                         std::string_view name) {
+    if (wheel_.empty()) wheel_.assign(kWheelSize, kNone);
+    Call call{&owner, lifeOf(owner), op, intern(name), frame, due, nextOrder_++, kNone};
+    uint32_t slot;
+    if (freeSlots_.empty()) {
+        slot = static_cast<uint32_t>(calls_.size());
+        calls_.push_back(std::move(call));
+    } else {
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
+        calls_[slot] = std::move(call);
+    }
+    ++pending_;
+    place(slot);
+}
+
+void Scheduler::collect(uint32_t& head, double until) {
+    // Due calls leave the bucket for the batch; the rest stay, in any order (the batch is sorted).
+    uint32_t* link = &head;
+    while (*link != kNone) {
+        const uint32_t slot = *link;
+        Call& call = calls_[slot];
+        if (call.due <= until) {
+            batch_.push_back(Due{call.due, call.order, slot});
+            *link = call.next;
+        } else {
+            link = &call.next;
+        }
+    }
+}
+
+void Scheduler::adopt(Component& owner, Sequence::Handle h, uint64_t frame, std::string_view name) {
+    (inPass_ ? adopted_ : sequences_).push_back(Running{&owner, lifeOf(owner), h, frame, intern(name)});
 }
 
 bool Scheduler::resume(Component& owner, Sequence::Handle h, std::string_view name, Dispatcher& dispatcher) {
     dispatcher.run(owner, name, [&] {
         h.resume();
-        if (auto failure = std::exchange(h.promise().failure, nullptr)) std::rethrow_exception(failure);
+        // Tested before it is taken: an empty exception_ptr is still a call to copy and to destroy.
+        if (h.promise().failure) std::rethrow_exception(std::exchange(h.promise().failure, nullptr));
     });
     return !h.done();
 }
 
 void Scheduler::runDue(double gameTime, double realTime, uint64_t frame, Dispatcher& dispatcher) {
     inPass_ = true;
-    // Delayed calls: pop in (due, order) order; a call made in this very frame waits for the next one.
-    while (!calls_.empty() && calls_.front().due <= gameTime + kEpsilon) {
-        std::pop_heap(calls_.begin(), calls_.end(), Later{});
-        Call call = calls_.back();
-        calls_.pop_back();
-        if (call.frame >= frame) {
-            deferred_.push_back(call);
-            continue;
+    // Delayed calls: every call due by now, in (due, order) order; a call made in this very frame waits
+    // for the next one, and so does any call scheduled by the calls of this pass.
+    if (pending_ > 0) {
+        const double until = gameTime + kEpsilon;
+        const int64_t limit = bucketOf(until);
+        batch_.clear();
+        // After a jump longer than the wheel, every bucket is walked once.
+        const int64_t last = std::min(limit, cursor_ + kWheelSize - 1);
+        // Buckets come in time order, and a call placed in an earlier bucket is due before any of a
+        // later one (calls due in the past wait in the earliest), so sorting each bucket sorts them all.
+        for (int64_t k = cursor_; k <= last; ++k) {
+            const auto from = static_cast<std::ptrdiff_t>(batch_.size());
+            collect(wheel_[static_cast<size_t>(k % kWheelSize)], until);
+            std::sort(batch_.begin() + from, batch_.end());
         }
-        auto owner = call.owner.lock();
-        if (!owner) continue;  // dropped with its component
-        dispatcher.run(*owner, call.name, [&] { (owner.get()->*call.op)(); });
+        cursor_ = std::max(cursor_, limit);
+        const size_t fromWheel = batch_.size();
+        while (!far_.empty() && far_.front().bucket - cursor_ < kWheelSize) {
+            std::pop_heap(far_.begin(), far_.end());
+            const uint32_t slot = far_.back().slot;
+            far_.pop_back();
+            const Call& call = calls_[slot];
+            if (call.due <= until) batch_.push_back(Due{call.due, call.order, slot});
+            else place(slot);
+        }
+        if (batch_.size() != fromWheel) std::sort(batch_.begin(), batch_.end());
+        for (const Due& d : batch_) {
+            Call& call = calls_[d.slot];
+            if (call.frame >= frame) {
+                deferred_.push_back(d.slot);
+                continue;
+            }
+            // The slot is free before the call runs, so what it schedules may take it.
+            const bool live = alive(call.life);  // dropped with its component otherwise
+            Component* owner = call.owner;
+            auto op = call.op;
+            const std::string_view name = call.name;
+            freeSlots_.push_back(d.slot);
+            --pending_;
+            if (live) dispatcher.run(*owner, name, [&] { (owner->*op)(); });
+        }
+        for (uint32_t slot : deferred_) place(slot);
+        deferred_.clear();
     }
-    for (auto& c : deferred_) {
-        calls_.push_back(c);
-        std::push_heap(calls_.begin(), calls_.end(), Later{});
-    }
-    deferred_.clear();
 
     // Sequences, in the order they were started.
     size_t kept = 0;
     for (size_t i = 0; i < sequences_.size(); ++i) {
-        Running r = sequences_[i];
-        auto owner = r.owner.lock();
-        bool alive = owner != nullptr;
-        if (alive && r.frame < frame) {
+        Running& r = sequences_[i];
+        bool live = alive(r.life);
+        if (live && r.frame < frame) {
             const Wake& w = r.handle.promise().wake;
             bool due = w.kind == Wake::Kind::NextFrame || (w.kind == Wake::Kind::GameTime && w.at <= gameTime + kEpsilon) ||
                        (w.kind == Wake::Kind::RealTime && w.at <= realTime + kEpsilon);
             if (due) {
-                alive = resume(*owner, r.handle, r.name, dispatcher);
+                live = resume(*r.owner, r.handle, r.name, dispatcher);
                 r.frame = frame;
             }
         }
-        if (alive) {
-            sequences_[kept++] = r;
+        if (live) {
+            if (kept != i) sequences_[kept] = std::move(r);
+            ++kept;
         } else {
             r.handle.destroy();
         }
     }
     sequences_.resize(kept);
-    for (auto& r : adopted_) sequences_.push_back(r);
+    for (auto& r : adopted_) sequences_.push_back(std::move(r));
     adopted_.clear();
     inPass_ = false;
 }
 
+void Scheduler::forEachOwner(
+    const std::function<void(std::string_view what, std::string_view name, const Component* owner)>& f) const {
+    auto call = [&](uint32_t slot) {
+        const Call& c = calls_[slot];
+        f("a delayed call", c.name, alive(c.life) ? c.owner : nullptr);
+    };
+    for (uint32_t head : wheel_)
+        for (uint32_t slot = head; slot != kNone; slot = calls_[slot].next) call(slot);
+    for (const Far& far : far_) call(far.slot);
+    for (const Running& r : sequences_) f("a sequence", r.name, alive(r.life) ? r.owner : nullptr);
+}
+
 void Scheduler::prune() {
     if (inPass_) return;  // a pass drops what is gone as it meets it; erasing under it would skip entries
-    std::erase_if(calls_, [](const Call& c) { return c.owner.expired(); });
-    std::make_heap(calls_.begin(), calls_.end(), Later{});
-    std::erase_if(sequences_, [](Running& r) {
-        if (!r.owner.expired()) return false;
+    auto drop = [&](uint32_t slot) {
+        if (alive(calls_[slot].life)) return false;
+        freeSlots_.push_back(slot);
+        --pending_;
+        return true;
+    };
+    for (uint32_t& head : wheel_) {
+        if (pending_ == 0) break;
+        uint32_t* link = &head;
+        while (*link != kNone) {
+            const uint32_t slot = *link;
+            if (drop(slot)) *link = calls_[slot].next;
+            else link = &calls_[slot].next;
+        }
+    }
+    std::erase_if(far_, [&](const Far& f) { return drop(f.slot); });
+    std::make_heap(far_.begin(), far_.end());
+    std::erase_if(sequences_, [&](Running& r) {
+        if (alive(r.life)) return false;
         r.handle.destroy();
         return true;
     });
