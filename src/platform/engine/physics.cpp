@@ -28,7 +28,8 @@ void Physics::rebuild(const std::vector<std::shared_ptr<Component>>& components)
         if (auto* rb = dynamic_cast<Rigidbody*>(c.get())) bodies_.push_back(rb);
         if (auto* bc = dynamic_cast<BoxCollider*>(c.get())) {
             auto rb = bc->attachedRigidbody();
-            colliders_.push_back({bc, rb.getOrNull(), rb ? rb->gameObject().getOrNull() : nullptr});
+            colliders_.push_back(
+                {bc, rb.getOrNull(), rb ? rb->gameObject().getOrNull() : nullptr, bc->objectOrNull()});
         }
     }
 }
@@ -55,13 +56,13 @@ void Physics::step(float dt, uint64_t activity, Dispatcher& dispatcher) {
         activitySeen_ = activity;
         active_.clear();
         for (size_t i = 0; i < colliders_.size(); ++i) {
-            auto* o = colliders_[i].collider->objectOrNull();
+            auto* o = colliders_[i].object;
             if (o && o->activeInHierarchy()) active_.push_back(i);
         }
     }
     takingPart_.clear();
     for (size_t i : active_)
-        if (colliders_[i].collider->participates()) takingPart_.push_back(i);
+        if (colliders_[i].collider->enabled && colliders_[i].object->activeInHierarchy()) takingPart_.push_back(i);
     if (takingPart_ != swept_) {
         swept_ = takingPart_;
         chooseAxis();
@@ -89,8 +90,8 @@ void Physics::step(float dt, uint64_t activity, Dispatcher& dispatcher) {
             touching_.insert(std::lower_bound(touching_.begin(), touching_.end(), k), k);
         auto srb = s->attachedRigidbody();
         auto orb = o->attachedRigidbody();
-        deliver({s, srb.getOrNull(), srb ? srb->gameObject().getOrNull() : nullptr},
-                {o, orb.getOrNull(), orb ? orb->gameObject().getOrNull() : nullptr}, dispatcher);
+        deliver({s, srb.getOrNull(), srb ? srb->gameObject().getOrNull() : nullptr, s->objectOrNull()},
+                {o, orb.getOrNull(), orb ? orb->gameObject().getOrNull() : nullptr, o->objectOrNull()}, dispatcher);
     }
 
     for (auto [i, j] : began_) {
@@ -102,14 +103,15 @@ void Physics::step(float dt, uint64_t activity, Dispatcher& dispatcher) {
 void Physics::refreshBounds() {
     const int cross = 2 - axis_;
     for (Bound& b : sweep_) {
-        const BoxCollider& c = *colliders_[b.entry].collider;
-        const SceneObject& o = *c.objectOrNull();
-        glm::vec3 p;
-        glm::quat q;
-        o.worldTransform(p, q);
-        const uint64_t version = o.worldVersion();
+        const Entry& e = colliders_[b.entry];
+        const BoxCollider& c = *e.collider;
+        const uint64_t version = e.object->worldVersion();
         b.unchanged = b.seen && b.version == version && b.trigger == c.isTrigger && sameBits(b.size, c.size) &&
                       sameBits(b.center, c.center);
+        if (b.unchanged) continue;  // its reach too is what it was
+        glm::vec3 p;
+        glm::quat q;
+        e.object->worldTransform(p, q);
         b.seen = true;
         b.version = version;
         b.size = c.size;

@@ -34,10 +34,13 @@ private:
     /// Rebuilds the body and collider lists from the world's components (after a structure change).
     void rebuild(const std::vector<std::shared_ptr<Component>>& components);
 
+    // Plain pointers stay valid until the next rebuild: objects and components leave the world only at a
+    // scene switch or frame step 9, and both rebuild the lists.
     struct Entry {
         BoxCollider* collider;
         Rigidbody* body;        // the body it belongs to, or null
         SceneObject* bodyObject;
+        SceneObject* object;    // the collider's own
     };
     // A box's reach on the two ground axes, for the sweep: around its object's origin, the same sphere as
     // the exact test's first reject, so no pair that test would pass is left out.
