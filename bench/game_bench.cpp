@@ -210,6 +210,12 @@ void collectAll(const engine::SceneObject& o, size_t& count) {
     for (const auto& child : o.children()) collectAll(*child, count);
 }
 
+// Every object of the scene, active or not.
+void countObjects(const engine::SceneObject& o, size_t& count) {
+    ++count;
+    for (const auto& child : o.children()) countObjects(*child, count);
+}
+
 // Every started component of an object active in the hierarchy, in scene order: what update() reaches.
 void collectUpdating(const engine::SceneObject& o, std::vector<engine::Component*>& out) {
     if (!o.activeInHierarchy()) return;
@@ -284,9 +290,13 @@ void BM_LevelFrame_Scenery(benchmark::State& state) {
         return;
     }
     for (auto _ : state) p->game().tick(kStep);
-    size_t all = 0;
-    p->engine().scenes().forEachRoot([&](engine::SceneObject& r) { collectAll(r, all); });
+    size_t all = 0, objects = 0;
+    p->engine().scenes().forEachRoot([&](engine::SceneObject& r) {
+        collectAll(r, all);
+        countObjects(r, objects);
+    });
     state.counters["components_in_scene"] = static_cast<double>(all);
+    state.counters["objects_in_scene"] = static_cast<double>(objects);
     state.counters["colliders"] = static_cast<double>(p->engine().physics().colliderCount());
 }
 
