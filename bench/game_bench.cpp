@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -300,6 +302,27 @@ void BM_LevelFrame_Scenery(benchmark::State& state) {
     state.counters["colliders"] = static_cast<double>(p->engine().physics().colliderCount());
 }
 
+// The same frames timed one by one: the tail (a frame far slower than the others is a dropped frame).
+void BM_LevelFrame_Scenery_EachTimed(benchmark::State& state) {
+    auto p = steadySceneryLevel(static_cast<int>(state.range(0)));
+    if (!p) {
+        state.SkipWithError("level 1 did not start");
+        return;
+    }
+    std::vector<double> us;
+    us.reserve(static_cast<size_t>(state.max_iterations));
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        p->game().tick(kStep);
+        us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    }
+    std::sort(us.begin(), us.end());
+    auto at = [&](double q) { return us[std::min(us.size() - 1, static_cast<size_t>(q * static_cast<double>(us.size())))]; };
+    state.counters["p50_us"] = at(0.50);
+    state.counters["p99_us"] = at(0.99);
+    state.counters["max_us"] = us.back();
+}
+
 // ---- heap allocations per steady-state frame ------------------------------------------------------------
 
 void allocationsPerFrame(benchmark::State& state, float throttle) {
@@ -383,6 +406,8 @@ BENCHMARK(BM_Campaign_50Levels)->Unit(benchmark::kMillisecond)->Repetitions(5)->
 BENCHMARK(BM_LevelFrame)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_LevelFrame_BareComponentLoop)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_LevelFrame_Scenery)->Arg(1)->Arg(10)->Arg(100)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+// 100,000 frames each (about 28 minutes of play).
+BENCHMARK(BM_LevelFrame_Scenery_EachTimed)->Arg(1)->Arg(100)->Iterations(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LevelFrame_Allocations_Standing)->Iterations(10'000);
 // Two seconds of driving from the start point: long enough to be steady, too short to reach anything.
 BENCHMARK(BM_LevelFrame_Allocations_Driving)->Iterations(120);

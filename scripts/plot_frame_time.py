@@ -92,8 +92,9 @@ def main():
         out.append(f'<polyline points="{path}" fill="none" stroke="{colour}" stroke-width="2"/>')
         for x, y, copies in pts:
             out.append(f'<circle cx="{px(x):.1f}" cy="{py(y):.1f}" r="4" fill="{colour}"/>')
+            value = f"{y:,.0f}" if y >= 100 else f"{y:.3g}"
             out.append(f'<text x="{px(x) + 7:.1f}" y="{py(y) - 7:.1f}" fill="{colour}">'
-                       f"{y:.3g} µs ({copies}×)</text>")
+                       f"{value} µs ({copies}×)</text>")
         ly = TOP + 16 + 18 * i
         out.append(f'<line x1="{LEFT + 12}" y1="{ly}" x2="{LEFT + 36}" y2="{ly}" stroke="{colour}" stroke-width="2"/>')
         out.append(f'<text x="{LEFT + 42}" y="{ly + 4}">{label}</text>')
