@@ -6,7 +6,8 @@ BM_LevelFrame_Scenery/N and writes one line per file, labelled by the name given
 
     scripts/plot_frame_time.py before=before.json after=after.json -o docs/frame_time.svg
 
-The medians of repeated runs are used where the file has them; both axes are logarithmic.
+The medians of repeated runs (CPU time: on a shared machine it leaves out time the core was taken
+away) are used where the file has them; both axes are logarithmic.
 """
 import argparse
 import json
@@ -34,7 +35,7 @@ def points(path):
             continue  # a median, where there is one, wins over single repetitions
         scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[b.get("time_unit", "ns")]
         objects = b.get("objects_in_scene") or b.get("components_in_scene")
-        found[copies] = (objects, b["real_time"] * scale, copies)
+        found[copies] = (objects, b["cpu_time"] * scale, copies)
     return [found[k] for k in sorted(found)]
 
 
@@ -85,7 +86,7 @@ def main():
     out.append(f'<rect x="{LEFT}" y="{TOP}" width="{pw}" height="{ph}" fill="none" stroke="#555"/>')
     out.append(f'<text x="{LEFT + pw / 2}" y="{HEIGHT - 18}" text-anchor="middle">objects in the scene</text>')
     out.append(f'<text transform="translate(18 {TOP + ph / 2}) rotate(-90)" text-anchor="middle">'
-               "frame time (µs, median)</text>")
+               "frame time (µs of CPU, median)</text>")
     for i, (label, pts) in enumerate(series):
         colour = SERIES_COLOURS[i % len(SERIES_COLOURS)]
         path = " ".join(f"{px(x):.1f},{py(y):.1f}" for x, y, _ in pts)
