@@ -87,8 +87,9 @@ void BM_EngineTick_Components(benchmark::State& state) {
     for (auto _ : state) e->tick(kStep);
     benchmark::DoNotOptimize(tickers.front()->ticks);
     state.SetItemsProcessed(state.iterations() * n);
-    state.counters["ns_per_component"] = benchmark::Counter(static_cast<double>(state.iterations()) * n,
-                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_component"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * n,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // The same call on N heap objects, nothing of the engine around it.
@@ -101,8 +102,9 @@ void BM_BareVirtualLoop(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * n);
-    state.counters["ns_per_component"] = benchmark::Counter(static_cast<double>(state.iterations()) * n,
-                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_component"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * n,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // The engine's frame with nothing in it: the fixed part of BM_EngineTick_Components.
@@ -206,7 +208,10 @@ BENCHMARK(BM_DelayedCall_ScheduleAndFire)->Repetitions(5)->ReportAggregatesOnly(
 BENCHMARK(BM_DelayedCall_ScheduleAndFire_SameFrame)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareCoroutineResume)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Sequence_Resume_NextFrame)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Sequence_Resume_WaitSeconds)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Sequence_Resume_WaitSeconds)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

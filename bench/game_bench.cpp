@@ -314,10 +314,13 @@ void BM_LevelFrame_Scenery_EachTimed(benchmark::State& state) {
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         p->game().tick(kStep);
-        us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+        us.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
     }
     std::sort(us.begin(), us.end());
-    auto at = [&](double q) { return us[std::min(us.size() - 1, static_cast<size_t>(q * static_cast<double>(us.size())))]; };
+    auto at = [&](double q) {
+        return us[std::min(us.size() - 1, static_cast<size_t>(q * static_cast<double>(us.size())))];
+    };
     state.counters["p50_us"] = at(0.50);
     state.counters["p99_us"] = at(0.99);
     state.counters["max_us"] = us.back();
@@ -384,7 +387,8 @@ void BM_LevelRun_PeakRss(benchmark::State& state) {
             dup2(out[1], STDOUT_FILENO);
             close(out[0]);
             close(out[1]);
-            execl(selfPath.c_str(), selfPath.c_str(), "--level-run-rss", copies.c_str(), static_cast<char*>(nullptr));
+            execl(selfPath.c_str(), selfPath.c_str(), "--level-run-rss", copies.c_str(),
+                  static_cast<char*>(nullptr));
             _exit(127);
         }
         close(out[1]);
@@ -405,9 +409,19 @@ void BM_LevelRun_PeakRss(benchmark::State& state) {
 BENCHMARK(BM_Campaign_50Levels)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_LevelFrame)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_LevelFrame_BareComponentLoop)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_LevelFrame_Scenery)->Arg(1)->Arg(10)->Arg(100)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LevelFrame_Scenery)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
 // 100,000 frames each (about 28 minutes of play).
-BENCHMARK(BM_LevelFrame_Scenery_EachTimed)->Arg(1)->Arg(100)->Iterations(100'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LevelFrame_Scenery_EachTimed)
+    ->Arg(1)
+    ->Arg(100)
+    ->Iterations(100'000)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LevelFrame_Allocations_Standing)->Iterations(10'000);
 // Two seconds of driving from the start point: long enough to be steady, too short to reach anything.
 BENCHMARK(BM_LevelFrame_Allocations_Driving)->Iterations(120);

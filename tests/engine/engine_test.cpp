@@ -308,7 +308,8 @@ TEST_F(EngineTest, ContactsBeginningInOneStepComeInSceneOrderWhereverTheBoxesSta
     std::vector<std::string> contacts;
     for (const auto& line : log)
         if (line.find(".contact:") != std::string::npos) contacts.push_back(line);
-    EXPECT_EQ(contacts, (std::vector<std::string>{"wall0.contact:bus", "wall1.contact:bus", "wall2.contact:bus"}));
+    EXPECT_EQ(contacts,
+              (std::vector<std::string>{"wall0.contact:bus", "wall1.contact:bus", "wall2.contact:bus"}));
 }
 
 TEST_F(EngineTest, ABoxThatStaysPutBeginsAgainOnlyAfterItsOverlapEnded) {

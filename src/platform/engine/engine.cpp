@@ -28,7 +28,9 @@ Engine::~Engine() {
     current_ = previous_;
 }
 
-void Engine::noEngine() { throw std::logic_error("no engine is running"); }
+void Engine::noEngine() {
+    throw std::logic_error("no engine is running");
+}
 
 void Engine::setTimeScale(float scale) {
     BUSGAME_ASSERT(std::isfinite(scale) && scale >= 0.0f, "the time scale is a finite number, not negative");

@@ -10,7 +10,9 @@
 
 namespace engine {
 namespace {
-bool sameBits(glm::vec3 a, glm::vec3 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameBits(glm::vec3 a, glm::vec3 b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 std::pair<uint64_t, uint64_t> key(const BoxCollider& a, const BoxCollider& b) {
     return a.id() < b.id() ? std::pair{a.id(), b.id()} : std::pair{b.id(), a.id()};
@@ -62,7 +64,8 @@ void Physics::step(float dt, uint64_t activity, Dispatcher& dispatcher) {
     }
     takingPart_.clear();
     for (size_t i : active_)
-        if (colliders_[i].collider->enabled && colliders_[i].object->activeInHierarchy()) takingPart_.push_back(i);
+        if (colliders_[i].collider->enabled && colliders_[i].object->activeInHierarchy())
+            takingPart_.push_back(i);
     if (takingPart_ != swept_) {
         swept_ = takingPart_;
         chooseAxis();
@@ -91,7 +94,8 @@ void Physics::step(float dt, uint64_t activity, Dispatcher& dispatcher) {
         auto srb = s->attachedRigidbody();
         auto orb = o->attachedRigidbody();
         deliver({s, srb.getOrNull(), srb ? srb->gameObject().getOrNull() : nullptr, s->objectOrNull()},
-                {o, orb.getOrNull(), orb ? orb->gameObject().getOrNull() : nullptr, o->objectOrNull()}, dispatcher);
+                {o, orb.getOrNull(), orb ? orb->gameObject().getOrNull() : nullptr, o->objectOrNull()},
+                dispatcher);
     }
 
     for (auto [i, j] : began_) {
@@ -106,8 +110,8 @@ void Physics::refreshBounds() {
         const Entry& e = colliders_[b.entry];
         const BoxCollider& c = *e.collider;
         const uint64_t version = e.object->worldVersion();
-        b.unchanged = b.seen && b.version == version && b.trigger == c.isTrigger && sameBits(b.size, c.size) &&
-                      sameBits(b.center, c.center);
+        b.unchanged = b.seen && b.version == version && b.trigger == c.isTrigger &&
+                      sameBits(b.size, c.size) && sameBits(b.center, c.center);
         if (b.unchanged) continue;  // its reach too is what it was
         glm::vec3 p;
         glm::quat q;

@@ -1,10 +1,9 @@
 #pragma once
 #include <cstdint>
+#include <glm/glm.hpp>
 #include <memory>
 #include <utility>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 #include "platform/engine/ref.h"
 
@@ -40,7 +39,7 @@ private:
         BoxCollider* collider;
         Rigidbody* body;        // the body it belongs to, or null
         SceneObject* bodyObject;
-        SceneObject* object;    // the collider's own
+        SceneObject* object;  // the collider's own
     };
     // A box's reach on the two ground axes, for the sweep: around its object's origin, the same sphere as
     // the exact test's first reject, so no pair that test would pass is left out.
@@ -73,7 +72,7 @@ private:
     // insertion sort is nearly linear). The set is rebuilt when the boxes in play change.
     std::vector<size_t> swept_;  // the takingPart_ the sweep was built from
     std::vector<Bound> sweep_;
-    int axis_ = 0;                // 0 = x, 2 = z: the one with fewer overlapping reaches at the last rebuild
+    int axis_ = 0;  // 0 = x, 2 = z: the one with fewer overlapping reaches at the last rebuild
     uint64_t activitySeen_ = ~uint64_t{0};
     std::vector<std::pair<uint64_t, uint64_t>> touching_;  // sorted pairs of collider ids
     std::vector<std::pair<uint64_t, uint64_t>> now_;

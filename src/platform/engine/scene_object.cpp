@@ -238,6 +238,8 @@ void SceneObject::rotateAround(glm::vec3 point, glm::vec3 axis, float degrees) {
     setRotation(q * rotation());
 }
 
-void SceneObject::rotateSelf(glm::vec3 degrees) { setLocalRotation(localRotation_ * eulerToQuat(degrees)); }
+void SceneObject::rotateSelf(glm::vec3 degrees) {
+    setLocalRotation(localRotation_ * eulerToQuat(degrees));
+}
 
 }  // namespace engine

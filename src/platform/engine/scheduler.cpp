@@ -134,8 +134,10 @@ void Scheduler::runDue(double gameTime, double realTime, uint64_t frame, Dispatc
             const uint32_t slot = far_.back().slot;
             far_.pop_back();
             const Call& call = calls_[slot];
-            if (call.due <= until) batch_.push_back(Due{call.due, call.order, slot});
-            else place(slot);
+            if (call.due <= until)
+                batch_.push_back(Due{call.due, call.order, slot});
+            else
+                place(slot);
         }
         if (batch_.size() != fromWheel) std::sort(batch_.begin(), batch_.end());
         for (const Due& d : batch_) {
@@ -184,8 +186,8 @@ void Scheduler::runDue(double gameTime, double realTime, uint64_t frame, Dispatc
     inPass_ = false;
 }
 
-void Scheduler::forEachOwner(
-    const std::function<void(std::string_view what, std::string_view name, const Component* owner)>& f) const {
+void Scheduler::forEachOwner(const std::function<void(std::string_view what, std::string_view name,
+                                                      const Component* owner)>& f) const {
     auto call = [&](uint32_t slot) {
         const Call& c = calls_[slot];
         f("a delayed call", c.name, alive(c.life) ? c.owner : nullptr);
@@ -209,8 +211,10 @@ void Scheduler::prune() {
         uint32_t* link = &head;
         while (*link != kNone) {
             const uint32_t slot = *link;
-            if (drop(slot)) *link = calls_[slot].next;
-            else link = &calls_[slot].next;
+            if (drop(slot))
+                *link = calls_[slot].next;
+            else
+                link = &calls_[slot].next;
         }
     }
     std::erase_if(far_, [&](const Far& f) { return drop(f.slot); });

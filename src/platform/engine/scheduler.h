@@ -31,7 +31,8 @@ private:
     friend class TestAccess;  // the engine tests' corruption helper; nothing in src/ defines it
 
     /// Schedules op on the component, due at game time `due`, made in frame `frame`.
-    void schedule(Component& owner, void (Component::*op)(), double due, uint64_t frame, std::string_view name);
+    void schedule(Component& owner, void (Component::*op)(), double due, uint64_t frame,
+                  std::string_view name);
     /// Takes over a started sequence; it is resumed once now (to its first wait) by the caller.
     void adopt(Component& owner, Sequence::Handle h, uint64_t frame, std::string_view name);
     /// Runs every delayed call and sequence due at this frame's clocks.
@@ -42,7 +43,8 @@ private:
     static bool resume(Component& owner, Sequence::Handle h, std::string_view name, Dispatcher& dispatcher);
     /// Each pending call ("a delayed call") and sequence ("a sequence") with its name and owner (null when
     /// the owner is gone), for the engine's validation.
-    void forEachOwner(const std::function<void(std::string_view what, std::string_view name, const Component* owner)>& f) const;
+    void forEachOwner(const std::function<void(std::string_view what, std::string_view name,
+                                               const Component* owner)>& f) const;
 
     // The owner is called through the plain pointer once its life token says it still lives: no reference
     // count changes per call (once the process has a second thread each would be a locked atomic
