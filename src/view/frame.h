@@ -1,0 +1,218 @@
+#pragma once
+// One read-only picture of the scene on screen, as plain data: what every front-end draws. It is filled
+// by view::FrameBuilder between two engine frames and read before the next one.
+//
+// Lifetime: the string views point into the scene (object names, label texts) and into the frame's own
+// buffer (name paths, key names). They stay valid until the next engine tick or the next build, whichever
+// comes first; a front-end that keeps something longer copies it.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace view {
+
+/// Which screen the scene is: it decides the layout a front-end picks.
+enum class Screen { Splash, Menu, Level, Other };
+
+/// A group of UI on screen: a menu screen, a dialog, the HUD, a level menu.
+struct Panel {
+    std::string_view name;   ///< object name ("TrainPanel", "levelCompleteMenu", "HUD")
+    std::string_view path;   ///< name path as the runner's `show` takes it
+    std::string_view title;  ///< its heading: its "Title" label, else a readable name
+    int parent = -1;         ///< index of the panel it sits in, -1 for a top-level one
+};
+
+/// Key codes: printable ASCII as itself, the others from 0x100 (the terminal's codes).
+namespace keys {
+inline constexpr int kNone = 0;        ///< no key (a numbered button is chosen by typing its number)
+inline constexpr int kEnter = 0x100;   ///< goes forward
+inline constexpr int kEscape = 0x101;  ///< goes back
+}  // namespace keys
+
+/// A button on screen (active in the hierarchy), pressable or not.
+struct Button {
+    std::string_view op;     ///< the operation it is bound to
+    std::optional<int> arg;  ///< its argument (the level buttons carry their number)
+    std::string_view path;   ///< name path as `show` and `tap` take it; reaches this very button
+    std::string_view name;   ///< object name
+    std::string_view caption;  ///< what it says: its own label, else a readable name for its operation
+    int key = keys::kNone;     ///< its key; no two buttons on screen share one
+    std::string_view keyName;  ///< the key as shown ("Enter", "s", or the number of a numbered button)
+    bool pressable = false;    ///< a press would be taken now (interactable, not locked, no ad up)
+    bool locked = false;       ///< its lock marker shows (a locked level)
+    bool chosen = false;       ///< shows as the current choice (the selected level, a ticked option)
+    bool firstOfOp = true;     ///< a press of (op, arg) reaches this one; else only a tap of `path` does
+    int panel = -1;            ///< the panel it is in
+};
+
+/// A text label on screen.
+struct Text {
+    std::string_view name;  ///< object name ("coin_collect", "HitsCout")
+    std::string_view path;  ///< name path as `show` takes it
+    std::string_view text;  ///< what it says, as the scene has it
+    bool warning = false;   ///< part of a warning ("Not enough coins")
+    int panel = -1;         ///< the panel it is in
+};
+
+/// A UI image on screen (active in the hierarchy), drawn or not.
+struct Image {
+    std::string_view name;  ///< object name
+    std::string_view path;  ///< name path as `show` takes it
+    bool enabled = false;   ///< drawn (an image can be switched off while its object stays)
+    int panel = -1;         ///< the panel it is in
+};
+
+/// One entry of the UI in scene order, so a front-end can lay a panel out as the scene orders it.
+struct UiItem {
+    enum class Kind { Text, Button, Image, Hint };
+    Kind kind = Kind::Text;
+    int index = 0;               ///< into texts, buttons or images (Hint: into hints)
+    int panel = -1;              ///< the panel it is in
+};
+
+/// The camera a level is seen through.
+enum class Camera { Driving, Close, Wide, Dashboard, CutScene };
+
+/// The bus in play (level screen only).
+struct Bus {
+    bool inPlay = false;        ///< there is a bus (the level scene is up)
+    bool visible = false;       ///< active in the hierarchy (hidden while braked away)
+    int index = 0;              ///< garage position 0..3
+    glm::vec3 position{0.0f};   ///< world position
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};  ///< world rotation
+    glm::vec3 size{2.55f, 3.2f, 10.4f};          ///< body box (width, height, length)
+    float speed = 0.0f;         ///< metres per second along its heading (negative reversing)
+    float topSpeed = 0.0f;      ///< metres per second
+    float steer = 0.0f;         ///< -1..1 as the car controller has it
+    float throttle = 0.0f;      ///< -1..1 as the car controller has it
+    float revs = 0.0f;          ///< 0..1 engine sound level
+    bool engineRunning = false; ///< engine started
+    bool seatBelt = false;      ///< seat belt fastened
+    bool lightsOn = false;      ///< headlights on (night levels)
+    int hits = 0;               ///< obstacle hits in this attempt
+    int maxHits = 3;            ///< the hit that fails the level
+    double lastHitAt = -1.0;    ///< game time of the latest hit, -1 when none this attempt
+    Camera camera = Camera::Driving;  ///< the camera in use
+    int level = 0;              ///< level number in play
+};
+
+/// What kind of thing a world object is, for drawing.
+enum class Kind { Road, Obstacle, FinishLine, CutSceneTrigger, AnimateTrigger, Walker, Barrier, Scenery, Mover };
+
+/// One object of the level world, in world space.
+struct WorldObject {
+    Kind kind = Kind::Scenery;
+    std::string_view name;       ///< object name
+    glm::vec3 position{0.0f};    ///< world position of the box centre
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};  ///< world rotation
+    glm::vec3 size{0.0f};        ///< full box extent along its own axes (0: a point, no box)
+    glm::vec4 colour{1.0f};      ///< RGBA 0..1 for its kind, dimmed at night
+};
+
+/// The level's sky and light.
+struct Sky {
+    std::string_view material;   ///< sky material name ("DaySky", the night sky)
+    glm::vec4 ambient{1.0f};     ///< ambient colour RGBA
+    bool night = false;          ///< the night look is on
+    bool rain = false;           ///< rain falls
+    bool sun = true;             ///< the directional light is on
+};
+
+/// An ad on screen.
+struct AdOnScreen {
+    enum class Format { Banner, Interstitial, Rewarded, AppOpen };
+    enum class Corner { TopLeft, TopRight, BottomLeft, BottomRight };
+    Format format = Format::Banner;
+    int id = 0;                    ///< the ad object's number in this run
+    Corner corner = Corner::TopLeft;  ///< banners: where
+    int widthPt = 320, heightPt = 50; ///< banners: size in points
+    bool fullScreen = false;       ///< takes all input until closed
+    int depth = 0;                 ///< full screen: ads stacked (1 = just this one)
+};
+
+/// The outcome of the attempt when a level menu shows it: what was earned and the balance after.
+struct Outcome {
+    enum class Kind { None, Complete, Fail };
+    Kind kind = Kind::None;
+    int earned = 0;    ///< coins this attempt brought (300 on completion, 0 on a fail)
+    int balance = 0;   ///< coins now
+};
+
+/// The garage (menu screen only).
+struct Garage {
+    int onShow = -1;          ///< bus shown (Train[i] active), -1 when the garage is not up
+    int inUse = 0;            ///< the bus the player drives (saved choice)
+    bool owned = false;       ///< the bus on show is owned
+    int price = 0;            ///< its price in coins
+    int lastBought = -1;      ///< bus bought most recently in this run, -1 none
+    int lastBoughtFor = 0;    ///< what it cost
+    double boughtAt = -1.0;   ///< real seconds since launch of that purchase
+};
+
+/// A loading screen and how far it is.
+struct Loading {
+    bool shown = false;
+    float progress = 0.0f;  ///< 0..1
+};
+
+/// The whole picture of one frame.
+struct Frame {
+    std::string_view scene;  ///< the active scene's name
+    Screen screen = Screen::Other;
+    int frame = 0;           ///< engine frame count
+    double realTime = 0.0;   ///< real seconds since launch
+    double gameTime = 0.0;   ///< game seconds
+
+    std::vector<Panel> panels;    ///< scene order
+    std::vector<UiItem> items;    ///< scene order
+    std::vector<Button> buttons;  ///< scene order
+    std::vector<Text> texts;      ///< scene order
+    std::vector<Image> images;    ///< scene order
+    std::vector<std::string_view> hints;  ///< choice highlights ("> pick a mode <")
+    bool numberEntry = false;     ///< numbered buttons on screen: digits type a number
+    int highestNumber = 0;        ///< highest number on a numbered button
+
+    int coins = 0;                ///< the balance (the saved count)
+    int level = 0;                ///< the saved level number
+    bool soundOn = true;
+    bool networkOn = true;
+    bool appInFront = true;
+
+    Bus bus;
+    Garage garage;
+    Outcome outcome;
+    Loading loading;
+    Sky sky;
+    std::vector<WorldObject> world;  ///< the level in play, scene order
+    std::vector<AdOnScreen> ads;     ///< banners in order of creation, then the full-screen ad on top
+
+    /// The full-screen ad on top, if any.
+    [[nodiscard]] const AdOnScreen* fullScreenAd() const {
+        return !ads.empty() && ads.back().fullScreen ? &ads.back() : nullptr;
+    }
+    /// The button with that key, if one is on screen.
+    [[nodiscard]] const Button* buttonForKey(int key) const {
+        for (const auto& b : buttons)
+            if (b.key == key && key != keys::kNone) return &b;
+        return nullptr;
+    }
+    /// The first panel of that name on screen, or -1.
+    [[nodiscard]] int panelNamed(std::string_view name) const {
+        for (size_t i = 0; i < panels.size(); ++i)
+            if (panels[i].name == name) return static_cast<int>(i);
+        return -1;
+    }
+    /// Whether panel `p` is `ancestor` or sits inside it.
+    [[nodiscard]] bool within(int p, int ancestor) const {
+        for (; p >= 0; p = panels[static_cast<size_t>(p)].parent)
+            if (p == ancestor) return true;
+        return false;
+    }
+};
+
+}  // namespace view
