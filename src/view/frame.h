@@ -102,7 +102,18 @@ struct Bus {
 };
 
 /// What kind of thing a world object is, for drawing.
-enum class Kind { Road, Obstacle, FinishLine, CutSceneTrigger, AnimateTrigger, Walker, Barrier, Scenery, Mover };
+enum class Kind {
+    Road,             ///< a road segment (flat box)
+    Obstacle,         ///< counts a hit ("GameOver")
+    FinishLine,       ///< completes the level ("finishline")
+    CutSceneTrigger,  ///< starts a cut scene ("Anim")
+    AnimateTrigger,   ///< starts an animation ("Animate")
+    Walker,           ///< a person crossing ("Object_stop", walkers)
+    Barrier,          ///< a solid box that counts no hit (kerbs, walls)
+    Scenery,          ///< standing scenery and trigger volumes
+    Mover,            ///< scenery that moves (cars, blades, cubes)
+    Bus,              ///< the bus in play
+};
 
 /// One object of the level world, in world space.
 struct WorldObject {

@@ -1,4 +1,6 @@
 #pragma once
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,40 +18,53 @@ class SceneObject;
 namespace view {
 
 /// Fills a view::Frame from the engine, once per frame, without allocating once its buffers have grown
-/// (clear() keeps their capacity). It also remembers what a single frame cannot tell: the keys buttons
-/// had (a button keeps its key while it stays on screen), the balance when the attempt began (what was
-/// earned), the purchase just made.
+/// (clear() keeps their capacity). It also remembers what one frame cannot tell: the key each button had
+/// (a button keeps its key while it stays on screen), the balance when the attempt began (what was
+/// earned), the time of the last hit, the purchase just made.
 class FrameBuilder {
 public:
     /// Rebuilds `frame` from the scene on screen and the ads of `ads`.
     void build(engine::Engine& engine, const adsdk::AdNetwork& ads, Frame& frame);
 
-    /// The scene button a view button stands for, while the frame is current (null when gone).
+    /// The scene button behind a button of the last frame built (null when it is not of that frame). Valid
+    /// until the next engine tick.
     [[nodiscard]] engine::Button* sceneButton(const Frame& frame, const Button& button) const;
 
 private:
+    struct Span {
+        std::uint32_t offset, length;
+    };
     struct Held {
         const engine::Button* button;  // compared, never dereferenced
         int key;
     };
-    struct Walk;
 
-    void collectUi(engine::Engine& engine, Frame& frame);
+    void visit(engine::SceneObject& o, int panel, bool warning, Frame& frame);
+    void addButton(engine::Button& b, int panel, Frame& frame);
+    Span pathOf(engine::Engine& engine, const engine::SceneObject& o);
+    Span number(int n);
     void assignKeys(Frame& frame);
     void collectLevel(engine::Engine& engine, Frame& frame);
-    void collectWorld(const engine::SceneObject& o, bool night, Frame& frame);
+    void collectWorld(const engine::SceneObject& o, int level, bool night, Frame& frame);
     void collectAds(const adsdk::AdNetwork& ads, Frame& frame);
     void collectMenu(engine::Engine& engine, Frame& frame);
+    void fixViews(Frame& frame);
 
-    std::string paths_;                          // every name path and number label of the frame
-    std::vector<const engine::Button*> scene_;   // the scene button behind each frame button
-    std::vector<std::uint32_t> pathAt_[3];       // offset/length of the paths of buttons, texts, images
+    engine::Engine* engine_ = nullptr;  // during build only
+    std::string arena_;                 // the name paths and number labels of the frame
+    std::vector<engine::Button*> scene_;  // the scene button behind each frame button
+    std::vector<Span> panelPaths_, buttonPaths_, textPaths_, imagePaths_, keyNames_;
     std::vector<Held> held_, heldNext_;
-    const void* attempt_ = nullptr;  // the level manager of the attempt counted
+    std::array<bool, 0x200> used_{};
+    const void* attempt_ = nullptr;  // the level manager of the attempt being counted
     int attemptCoins_ = 0;
     int attemptHits_ = 0;
-    int lastCoins_ = -1;
+    double lastHitAt_ = -1.0;
+    int lastCoins_ = 0;
     int ownedMask_ = -1;
+    int lastBought_ = -1, lastBoughtFor_ = 0;
+    double boughtAt_ = -1.0;
+    double menuLoadSince_ = -1.0, levelLoadSince_ = -1.0;
 };
 
 }  // namespace view

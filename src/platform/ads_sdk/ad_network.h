@@ -93,6 +93,12 @@ public:
     [[nodiscard]] std::size_t screenDepth() const { return screen_.size(); }
     /// The banners a front-end draws: visible, with an ad, in order of creation.
     [[nodiscard]] std::vector<std::shared_ptr<const BannerView>> visibleBanners() const;
+    /// The same banners, one call each, without building a list (a front-end asks every frame).
+    template <class F>
+    void forEachVisibleBanner(F&& f) const {
+        for (const auto& weak : banners_)
+            if (auto banner = weak.lock(); banner && banner->visible() && banner->hasAd()) f(*banner);
+    }
 
     // ---- what the game calls ----
 
