@@ -4,19 +4,19 @@
 
 namespace app {
 
-/// The ads as a player sees them from the simulated network: the banners shown, each in its corner at its
-/// size, and a full-screen ad over everything with the keys that close it or earn its reward.
+/// The ads on screen as the frame has them: the banners, each in its corner at its size, and a full-screen
+/// ad over everything with the keys that close it or earn its reward.
 class AdView {
 public:
     /// Keys of the full-screen ad overlay.
     static constexpr int kCloseKey = 'x';
     static constexpr int kRewardKey = 'r';
 
-    /// Paints the banners into the corners of the rectangle.
-    static void paintBanners(PaintContext& ctx, const adsdk::AdNetwork& ads, int x, int y, int w, int h);
+    /// Paints the banners into the corners of the rectangle (smaller on a short terminal).
+    static void paintBanners(PaintContext& ctx, int x, int y, int w, int h);
     /// Rows the banners shown in a corner take, so a view can keep clear of them.
-    [[nodiscard]] static int cornerRows(const adsdk::AdNetwork& ads, adsdk::AdPosition corner);
-    /// Paints the full-screen ad on top, if one is on screen; leaves its close and reward boxes clickable.
+    [[nodiscard]] static int cornerRows(const view::Frame& frame, view::AdOnScreen::Corner corner, int h);
+    /// Paints the full-screen ad on top, if one is on screen; its close and reward boxes act on `ads`.
     static void paintFullScreen(PaintContext& ctx, adsdk::AdNetwork& ads, int x, int y, int w, int h);
 };
 

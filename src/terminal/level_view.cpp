@@ -3,22 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <string_view>
 
 #include "terminal/panel_painter.h"
-#include "runner/scene_query.h"
-#include "level/level_manager.h"
-#include "game/saved_keys.h"
-#include "platform/engine/animator.h"
-#include "platform/engine/image.h"
-#include "platform/engine/mesh_renderer.h"
-#include "platform/vehicle/car_controller.h"
-#include "platform/vehicle/mobile_control_type.h"
 
 namespace app {
 namespace {
 
 constexpr int kHudWidth = 38;
+// The HUD on a terminal narrower than 110 columns: the map keeps most of an 80-column screen.
+constexpr int kSlimHudWidth = 24;
 // The panels that come up over the road, in the order they are drawn.
 constexpr std::string_view kPanels[] = {"levelCompleteMenu", "levelFailMenu", "pauseMenu", "SelectControls",
                                         "settingpanel"};
@@ -30,13 +26,6 @@ uint32_t hash(int a, int b) {
     h *= 0x2C1B3C6Du;
     h ^= h >> 12;
     return h;
-}
-
-bool isPanel(const engine::SceneObject& o) {
-    for (auto name : kPanels)
-        if (o.name() == name) return true;
-    return o.name() == "goodJobMenu" || o.name() == "loadingPanel" || o.name() == "fadepanel" ||
-           o.name() == "fadeImage";
 }
 
 // Heading of a forward vector as a glyph pointing that way on the map (+z is up the screen).
@@ -61,20 +50,7 @@ std::string bar(float fraction, int width) {
            std::string(static_cast<size_t>(width - filled), '.') + "]";
 }
 
-engine::SceneObject* levelRoot(game::LevelManager& manager) {
-    if (manager.levelNumber < 1 || static_cast<size_t>(manager.levelNumber) > manager.levels.size())
-        return nullptr;
-    return manager.levels[static_cast<size_t>(manager.levelNumber - 1)].getOrNull();
-}
-
-const engine::BoxCollider* firstBox(const engine::SceneObject& o) {
-    if (auto b = o.getComponent<engine::BoxCollider>().getOrNull()) return b;
-    for (const auto& c : o.children())
-        if (const auto* b = firstBox(*c)) return b;
-    return nullptr;
-}
-
-char glyphFor(const std::string& name) {
+char glyphFor(std::string_view name) {
     struct G {
         std::string_view part;
         char ch;
@@ -82,33 +58,27 @@ char glyphFor(const std::string& name) {
     constexpr G table[] = {{"walker", '@'}, {"Car", 'c'},   {"windmill", 'T'},
                            {"blades", '*'}, {"cubes", 'o'}, {"Prop", '^'}};
     for (const auto& g : table)
-        if (name.find(g.part) != std::string::npos) return g.ch;
+        if (name.find(g.part) != std::string_view::npos) return g.ch;
     return '+';
+}
+
+glm::vec3 forwardOf(const glm::quat& q) {
+    return q * glm::vec3(0.0f, 0.0f, 1.0f);
 }
 
 }  // namespace
 
-LevelView::View LevelView::currentView(engine::Engine& engine) {
-    auto& scenes = engine.scenes();
-    if (scenes.findActive("AnimCam")) return View::CutScene;
-    int b = engine.getInt(game::keys::CurrentPlayer);
-    if (scenes.findActive("dashboard[" + std::to_string(b) + "]")) return View::Dashboard;
-    if (scenes.findActive("Camera[" + std::to_string(2 * b) + "]")) return View::Close;
-    if (scenes.findActive("Camera[" + std::to_string(2 * b + 1) + "]")) return View::Wide;
-    return View::Driving;
-}
-
-const char* LevelView::viewName(View view) {
-    switch (view) {
-        case View::Driving:
+const char* LevelView::viewName(view::Camera camera) {
+    switch (camera) {
+        case view::Camera::Driving:
             return "driving camera";
-        case View::Close:
+        case view::Camera::Close:
             return "chase camera (close)";
-        case View::Wide:
+        case view::Camera::Wide:
             return "side camera (wide)";
-        case View::Dashboard:
+        case view::Camera::Dashboard:
             return "dashboard";
-        case View::CutScene:
+        case view::Camera::CutScene:
             return "cut scene";
     }
     return "";
@@ -121,62 +91,59 @@ const scenes::LevelPlan* LevelView::plan(int levelNumber) {
 }
 
 void LevelView::paint(PaintContext& ctx, int x, int y, int w, int h, const DriveInput& drive, int hudTop) {
-    auto* manager = game::LevelManager::instance.getOrNull();
-    SceneQuery scene(ctx.engine);
-    const bool night = scene.active("nightlight");
-    const View view = currentView(ctx.engine);
-
-    const int mapW = w - kHudWidth - 1;
+    const auto& f = ctx.frame;
+    const auto& bus = f.bus;
+    // A narrow terminal folds the HUD to a slim column.
+    const int hudWidth = w >= 110 ? kHudWidth : kSlimHudWidth;
+    const int mapW = w - hudWidth - 1;
     Map map{x, y, mapW, h, 1.5f, 0.75f, static_cast<float>(x + mapW / 2), static_cast<float>(y + h * 2 / 3),
             {}};
-    switch (view) {
-        case View::Close:
+    switch (bus.camera) {
+        case view::Camera::Close:
             map.sx = 3.0f;
             break;
-        case View::Wide:
-        case View::CutScene:
+        case view::Camera::Wide:
+        case view::Camera::CutScene:
             map.sx = 0.75f;
             break;
-        case View::Dashboard:
+        case view::Camera::Dashboard:
             map.sx = 2.5f;
-            map.ay = static_cast<float>(y + h - 9);
+            map.ay = static_cast<float>(y + h - std::min(9, h / 2));
             break;
-        case View::Driving:
+        case view::Camera::Driving:
             break;
     }
     map.sy = map.sx * 0.5f;
+    map.centre = bus.position;
 
-    engine::SceneObject* bus = manager ? manager->player.getOrNull() : nullptr;
-    if (bus) map.centre = bus->position();
-    paintMap(ctx, map, manager ? levelRoot(*manager) : nullptr, night);
-    if (bus && bus->activeInHierarchy()) {
-        if (night && manager && manager->BusLights && manager->BusLights->childCount() > 1 &&
-            manager->BusLights->child(0)->activeInHierarchy())
-            paintHeadlights(ctx, map, *bus);
-        paintBus(ctx, map, *bus);
+    paintMap(ctx, map);
+    if (bus.visible) {
+        if (bus.lightsOn) paintHeadlights(ctx, map);
+        paintBus(ctx, map);
     }
-    if (scene.active("Rain")) paintRain(ctx, map);
-    if (view == View::Dashboard) paintDashboard(ctx, map, drive);
-    if (view == View::CutScene) ctx.canvas.centred(map.x, map.y + 1, map.w, " CUT SCENE ", Style::Title);
-    if (scene.active("fadepanel") || scene.active("fadeImage")) {
+    if (f.sky.rain) paintRain(ctx, map);
+    if (bus.camera == view::Camera::Dashboard) paintDashboard(ctx, map, drive);
+    if (bus.camera == view::Camera::CutScene) ctx.canvas.centred(map.x, map.y + 1, map.w, " CUT SCENE ", Style::Title);
+    if (f.panelNamed("fadepanel") >= 0 || f.panelNamed("fadeImage") >= 0) {
         // Fading out: the road goes dark behind the panel.
         for (int j = 0; j < map.h; ++j)
             for (int i = 0; i < map.w; ++i)
-                if ((i + j + ctx.frame / 4) % 3 != 0)
-                    ctx.canvas.put(map.x + i, map.y + j, ' ', Style::Normal);
+                if ((i + j + ctx.frameCount / 4) % 3 != 0) ctx.canvas.put(map.x + i, map.y + j, ' ', Style::Normal);
     }
+    paintHit(ctx, map);
 
     for (int j = 0; j < h; ++j) ctx.canvas.put(x + mapW, y + j, '|', Style::Frame);
     hudTop = std::clamp(hudTop, 0, h / 2);
-    paintHud(ctx, x + mapW + 1, y + hudTop, kHudWidth, h - hudTop, drive);
+    paintHud(ctx, x + mapW + 1, y + hudTop, hudWidth, h - hudTop, drive);
     paintPanels(ctx, map.x, map.y, map.w, map.h);
 }
 
-void LevelView::paintMap(PaintContext& ctx, const Map& map, engine::SceneObject* root, bool night) {
-    const scenes::LevelPlan* p =
-        plan(game::LevelManager::instance ? game::LevelManager::instance->levelNumber : 0);
-    glm::vec3 rootPos = root ? root->position() : glm::vec3(0.0f);
-    glm::quat rootRot = root ? root->rotation() : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+void LevelView::paintMap(PaintContext& ctx, const Map& map) {
+    const auto& bus = ctx.frame.bus;
+    const bool night = ctx.frame.sky.night;
+    const scenes::LevelPlan* p = plan(bus.level);
+    const glm::vec3 rootPos = bus.levelOrigin;
+    const glm::quat rootInverse = glm::conjugate(bus.levelRotation);
     const Style grass = night ? Style::NightGrass : Style::Grass;
     const Style road = night ? Style::NightRoad : Style::Road;
     for (int j = 0; j < map.h; ++j) {
@@ -190,8 +157,8 @@ void LevelView::paintMap(PaintContext& ctx, const Map& map, engine::SceneObject*
             int wz = static_cast<int>(std::lround(map.centre.z * map.sy)) + (static_cast<int>(map.ay) - cy);
             char ch = hash(wx, wz) % 17 == 0 ? (night ? '.' : '"') : ' ';
             Style style = grass;
-            if (p && root) {
-                glm::vec3 local = glm::conjugate(rootRot) * (world - rootPos);
+            if (p) {
+                glm::vec3 local = rootInverse * (world - rootPos);
                 if (local.z >= 0.0f && local.z <= p->roadLength) {
                     float dx = local.x - scenes::roadCentre(p->number, local.z).x;
                     float half = p->roadWidth * 0.5f;
@@ -211,44 +178,54 @@ void LevelView::paintMap(PaintContext& ctx, const Map& map, engine::SceneObject*
             ctx.canvas.put(cx, cy, ch, style);
         }
     }
-    if (root && root->activeInHierarchy()) paintObjects(ctx, map, *root);
+    paintObjects(ctx, map);
 }
 
-void LevelView::paintObjects(PaintContext& ctx, const Map& map, const engine::SceneObject& o) {
-    if (!o.activeInHierarchy()) return;
-    // The road itself is drawn from the level's plan; its segments carry no box.
-    if (o.name() == "Road") return;
-    if (const auto* box = o.getComponent<engine::BoxCollider>().getOrNull()) {
-        const std::string& tag = o.tag();
-        if (tag == "GameOver")
-            paintBox(ctx, map, o, *box, '#', Style::Obstacle);
-        else if (tag == "finishline")
-            paintBox(ctx, map, o, *box, '#', Style::Finish, true);
-        else if (tag == "Anim" || tag == "Animate")
-            paintBox(ctx, map, o, *box, tag == "Anim" ? '?' : '!', Style::Trigger, true);
-        else if (tag == "Object_stop")
-            paintBox(ctx, map, o, *box, '@', Style::Walker);
-        else if (box->isTrigger)
-            paintBox(ctx, map, o, *box, '.', Style::Scenery);
-        else
-            paintBox(ctx, map, o, *box, 'X', Style::Scenery);
-    } else if (auto mesh = o.getComponent<engine::MeshRenderer>().getOrNull();
-               mesh && mesh->enabled && o.name() != "FinishBanner") {
-        glm::vec3 p = o.position();
-        int cx = static_cast<int>(std::lround(map.ax + (p.x - map.centre.x) * map.sx));
-        int cy = static_cast<int>(std::lround(map.ay - (p.z - map.centre.z) * map.sy));
-        if (cx >= map.x && cx < map.x + map.w && cy >= map.y && cy < map.y + map.h)
-            ctx.canvas.put(cx, cy, glyphFor(o.name()),
-                           o.name().find("walker") != std::string::npos ? Style::Walker : Style::Scenery);
+void LevelView::paintObjects(PaintContext& ctx, const Map& map) {
+    using view::Kind;
+    for (const auto& o : ctx.frame.world) {
+        const bool box = o.size != glm::vec3(0.0f);
+        switch (o.kind) {
+            case Kind::Road:
+            case Kind::Bus:
+                break;  // the road is drawn from the level's plan, the bus last
+            case Kind::Obstacle:
+                paintBox(ctx, map, o, '#', Style::Obstacle);
+                break;
+            case Kind::FinishLine:
+                paintBox(ctx, map, o, '#', Style::Finish, true);
+                break;
+            case Kind::CutSceneTrigger:
+                paintBox(ctx, map, o, '?', Style::Trigger, true);
+                break;
+            case Kind::AnimateTrigger:
+                paintBox(ctx, map, o, '!', Style::Trigger, true);
+                break;
+            case Kind::Barrier:
+                paintBox(ctx, map, o, 'X', Style::Scenery);
+                break;
+            case Kind::Walker:
+            case Kind::Scenery:
+            case Kind::Mover:
+                if (box) {
+                    paintBox(ctx, map, o, o.kind == Kind::Walker ? '@' : '.',
+                             o.kind == Kind::Walker ? Style::Walker : Style::Scenery);
+                } else {
+                    int cx = static_cast<int>(std::lround(map.ax + (o.position.x - map.centre.x) * map.sx));
+                    int cy = static_cast<int>(std::lround(map.ay - (o.position.z - map.centre.z) * map.sy));
+                    if (cx >= map.x && cx < map.x + map.w && cy >= map.y && cy < map.y + map.h)
+                        ctx.canvas.put(cx, cy, glyphFor(o.name),
+                                       o.kind == Kind::Walker ? Style::Walker : Style::Scenery);
+                }
+                break;
+        }
     }
-    for (const auto& c : o.children()) paintObjects(ctx, map, *c);
 }
 
-void LevelView::paintBox(PaintContext& ctx, const Map& map, const engine::SceneObject& o,
-                         const engine::BoxCollider& box, char ch, Style style, bool checkered) {
-    const glm::quat rot = o.rotation();
-    const glm::vec3 centre = o.position() + rot * box.center;
-    const glm::vec3 half = box.size * 0.5f;
+void LevelView::paintBox(PaintContext& ctx, const Map& map, const view::WorldObject& o, char ch, Style style,
+                         bool checkered) {
+    const glm::vec3 centre = o.position;
+    const glm::vec3 half = o.size * 0.5f;
     // The cells whose centres fall inside the box, seen from above.
     float reach = std::hypot(half.x, half.z);
     int x0 = static_cast<int>(std::floor(map.ax + (centre.x - reach - map.centre.x) * map.sx));
@@ -260,7 +237,7 @@ void LevelView::paintBox(PaintContext& ctx, const Map& map, const engine::SceneO
     y0 = std::max(y0, map.y);
     y1 = std::min(y1, map.y + map.h - 1);
     bool any = false;
-    const glm::quat inverse = glm::conjugate(rot);
+    const glm::quat inverse = glm::conjugate(o.rotation);
     for (int cy = y0; cy <= y1; ++cy)
         for (int cx = x0; cx <= x1; ++cx) {
             glm::vec3 world{map.centre.x + (static_cast<float>(cx) - map.ax) / map.sx, centre.y,
@@ -279,24 +256,30 @@ void LevelView::paintBox(PaintContext& ctx, const Map& map, const engine::SceneO
     }
 }
 
-void LevelView::paintBus(PaintContext& ctx, const Map& map, engine::SceneObject& bus) {
-    const auto* box = firstBox(bus);
-    if (!box) return;
-    auto holder = box->gameObject();
-    paintBox(ctx, map, *holder, *box, '=', Style::Bus);
+void LevelView::paintBus(PaintContext& ctx, const Map& map) {
+    const view::WorldObject* body = nullptr;
+    for (const auto& o : ctx.frame.world)
+        if (o.kind == view::Kind::Bus) body = &o;
+    if (!body) return;
+    // Red while a hit flashes.
+    const auto& bus = ctx.frame.bus;
+    const bool hit = bus.lastHitAt >= 0.0 && ctx.frame.realTime - bus.lastHitAt < kHitFlashSeconds;
+    const Style style = hit && (ctx.frameCount / 6) % 2 == 0 ? Style::Obstacle : Style::Bus;
+    paintBox(ctx, map, *body, '=', style);
     // The windscreen end shows which way the bus faces.
-    glm::vec3 f = bus.forward();
-    glm::vec3 front = holder->position() + holder->rotation() * box->center + f * (box->size.z * 0.5f - 0.6f);
+    glm::vec3 f = forwardOf(bus.rotation);
+    glm::vec3 front = body->position + f * (body->size.z * 0.5f - 0.6f);
     int cx = static_cast<int>(std::lround(map.ax + (front.x - map.centre.x) * map.sx));
     int cy = static_cast<int>(std::lround(map.ay - (front.z - map.centre.z) * map.sy));
     if (cx >= map.x && cx < map.x + map.w && cy >= map.y && cy < map.y + map.h)
-        ctx.canvas.put(cx, cy, arrow(f), Style::Bus);
+        ctx.canvas.put(cx, cy, arrow(f), style);
 }
 
-void LevelView::paintHeadlights(PaintContext& ctx, const Map& map, const engine::SceneObject& bus) {
-    const glm::vec3 f = bus.forward();
+void LevelView::paintHeadlights(PaintContext& ctx, const Map& map) {
+    const auto& bus = ctx.frame.bus;
+    const glm::vec3 f = forwardOf(bus.rotation);
     const glm::vec3 right{f.z, 0.0f, -f.x};
-    const glm::vec3 origin = bus.position() + f * 5.0f;
+    const glm::vec3 origin = bus.position + f * 5.0f;
     for (int j = 0; j < map.h; ++j)
         for (int i = 0; i < map.w; ++i) {
             const int cx = map.x + i, cy = map.y + j;
@@ -313,135 +296,140 @@ void LevelView::paintHeadlights(PaintContext& ctx, const Map& map, const engine:
 
 void LevelView::paintRain(PaintContext& ctx, const Map& map) {
     // Drops fall down and a little to the left, two rows a step.
-    const int t = static_cast<int>(ctx.frame / 3);
+    const int t = static_cast<int>(ctx.frameCount / 3);
     for (int j = 0; j < map.h; ++j)
         for (int i = 0; i < map.w; ++i)
             if (hash(i + t, j - 2 * t) % 23 == 0 && ctx.canvas.at(map.x + i, map.y + j).style != Style::Bus)
                 ctx.canvas.put(map.x + i, map.y + j, '/', Style::Rain);
 }
 
+void LevelView::paintHit(PaintContext& ctx, const Map& map) {
+    // Each hit shows on the road for a moment, so it is not missed while looking at the bus.
+    const auto& bus = ctx.frame.bus;
+    if (bus.lastHitAt < 0.0 || ctx.frame.realTime - bus.lastHitAt >= kHitFlashSeconds || bus.hits <= 0) return;
+    char line[32];
+    std::snprintf(line, sizeof line, " HIT %d of %d ", bus.hits, bus.maxHits);
+    const int bw = static_cast<int>(std::strlen(line)) + 4;
+    const int bx = map.x + (map.w - bw) / 2, by = map.y + std::max(0, map.h / 3 - 1);
+    ctx.canvas.box(bx, by, bw, 3, Style::Warning);
+    ctx.canvas.centred(bx, by + 1, bw, line, Style::Warning);
+}
+
 void LevelView::paintDashboard(PaintContext& ctx, const Map& map, const DriveInput& drive) {
     auto& c = ctx.canvas;
+    const auto& bus = ctx.frame.bus;
     const int top = map.y + map.h - 7;
     c.box(map.x + 2, top, map.w - 4, 7, Style::Frame, "Dashboard");
-    auto* manager = game::LevelManager::instance.getOrNull();
-    auto* car = manager && manager->player
-                    ? manager->player->getComponent<vehicle::CarController>().getOrNull()
-                    : nullptr;
-    float speed = car ? car->speed() : 0.0f;
+    const float speed = bus.speed;
+    const int gaugeW = std::clamp(map.w - 28, 8, 24);
     char line[96];
-    std::snprintf(line, sizeof line, "Speed %3d km/h %s",
-                  static_cast<int>(std::lround(std::abs(speed) * 3.6f)),
-                  bar(car ? std::abs(speed) / car->topSpeed : 0.0f, 24).c_str());
+    std::snprintf(line, sizeof line, "Speed %3d km/h %s", static_cast<int>(std::lround(std::abs(speed) * 3.6f)),
+                  bar(bus.topSpeed > 0.0f ? std::abs(speed) / bus.topSpeed : 0.0f, gaugeW).c_str());
     c.text(map.x + 5, top + 2, line, Style::Label, map.w - 8);
-    std::snprintf(line, sizeof line, "Revs           %s",
-                  bar(car ? car->engineVolume() / 0.1f : 0.0f, 24).c_str());
+    std::snprintf(line, sizeof line, "Revs           %s", bar(bus.revs, gaugeW).c_str());
     c.text(map.x + 5, top + 3, line, Style::Label, map.w - 8);
     std::snprintf(line, sizeof line, "Wheel          %s",
-                  gauge(car ? car->steer() : drive.steer(), 23).c_str());
+                  gauge(bus.inPlay ? bus.steer : drive.steer(), gaugeW - 1).c_str());
     c.text(map.x + 5, top + 4, line, Style::Label, map.w - 8);
     c.text(map.x + 5, top + 5, speed < -0.1f ? "Gear R" : "Gear D", Style::Key);
 }
 
 void LevelView::paintHud(PaintContext& ctx, int x, int y, int w, int h, const DriveInput& drive) {
     auto& c = ctx.canvas;
-    SceneQuery scene(ctx.engine);
-    auto* manager = game::LevelManager::instance.getOrNull();
-    auto* car = manager && manager->player
-                    ? manager->player->getComponent<vehicle::CarController>().getOrNull()
-                    : nullptr;
+    const auto& f = ctx.frame;
+    const auto& bus = f.bus;
+    const bool slim = w < kHudWidth;
     int row = y;
     auto line = [&](const std::string& s, Style style = Style::Label) {
         if (row < y + h) c.text(x + 1, row, s, style, w - 2);
         ++row;
     };
-    std::string level = scene.text("Lvl_num");
-    line("LEVEL " + (level.empty() ? std::string("-") : level), Style::Title);
-    line("Hits       " + scene.text("HitsCout") + " of 3",
-         scene.text("HitsCout") == "0" ? Style::Label : Style::Warning);
-    float speed = car ? car->speed() : 0.0f;
+    // Help lines go first when the HUD is slim: the footer and F1 say the same.
+    auto help = [&](const std::string& s) {
+        if (!slim) line(s, Style::Dim);
+    };
+    line("LEVEL " + (bus.level > 0 ? std::to_string(bus.level) : std::string("-")), Style::Title);
+    line("Hits       " + std::to_string(bus.hits) + " of " + std::to_string(bus.maxHits),
+         bus.hits == 0 ? Style::Label : Style::Warning);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "Speed    %4d km/h%s",
-                  static_cast<int>(std::lround(std::abs(speed) * 3.6f)), speed < -0.1f ? " (reverse)" : "");
+    std::snprintf(buf, sizeof buf, "Speed    %4d km/h%s", static_cast<int>(std::lround(std::abs(bus.speed) * 3.6f)),
+                  bus.speed < -0.1f ? (slim ? " R" : " (reverse)") : "");
     line(buf);
-    if (scene.active("EngineOff")) line("Engine     off", Style::Warning);
-    if (scene.active("EngineOn")) line("Engine     running", Style::Good);
-    if (scene.active("SeatBeltOn")) line("Seat belt  not fastened", Style::Warning);
-    if (scene.active("SeatBeltOff")) line("Seat belt  fastened", Style::Good);
-    line(std::string("View       ") + viewName(currentView(ctx.engine)));
-    ++row;
+    if (bus.engineOff) line("Engine     off", Style::Warning);
+    if (bus.engineRunning) line("Engine     running", Style::Good);
+    if (bus.beltOpen) line(slim ? "Belt       open" : "Seat belt  not fastened", Style::Warning);
+    if (bus.seatBelt) line(slim ? "Belt       fastened" : "Seat belt  fastened", Style::Good);
+    line(std::string(slim ? "View " : "View       ") + viewName(bus.camera));
+    if (!slim) ++row;
 
-    const auto scheme = vehicle::mobileControlType();
-    bool steering = true;
-    switch (scheme) {
-        case vehicle::MobileControlType::TouchButtons:
-            line("Controls: buttons", Style::Title);
-            steering = scene.active("LeftBtn") || scene.active("RightBtn");
-            line(steering ? " Left/Right  steer while held" : " (no steering on this level)", Style::Dim);
+    const auto& controls = f.controls;
+    switch (controls.scheme) {
+        case view::Controls::Scheme::Buttons:
+            line(slim ? "Controls: buttons" : "Controls: buttons", Style::Title);
+            help(controls.steering ? " Left/Right  steer while held" : " (no steering on this level)");
             break;
-        case vehicle::MobileControlType::Gyro:
+        case view::Controls::Scheme::Tilt:
             line("Controls: tilt", Style::Title);
-            line(" Left/Right  tilt the phone", Style::Dim);
+            help(" Left/Right  tilt the phone");
             std::snprintf(buf, sizeof buf, " Tilt %+3.0f  ", drive.tiltAngle());
-            line(buf + gauge(drive.tiltAngle() / DriveInput::kTiltMax, 15), Style::Key);
+            if (!slim) line(buf + gauge(drive.tiltAngle() / DriveInput::kTiltMax, 15), Style::Key);
             break;
-        case vehicle::MobileControlType::SteeringWheel:
-            line("Controls: steering wheel", Style::Title);
-            steering = scene.active("SterrWheel");
-            line(steering ? " Left/Right  turn the wheel" : " (no steering on this level)", Style::Dim);
-            if (steering) {
+        case view::Controls::Scheme::Wheel:
+            line(slim ? "Controls: wheel" : "Controls: steering wheel", Style::Title);
+            help(controls.steering ? " Left/Right  turn the wheel" : " (no steering on this level)");
+            if (controls.steering && !slim) {
                 std::snprintf(buf, sizeof buf, " Wheel %+4.0f ", drive.wheelAngle());
                 line(buf + gauge(drive.wheelAngle() / DriveInput::kWheelMax, 15), Style::Key);
             }
             break;
     }
-    line(" Up gas      Down brake/reverse", Style::Dim);
-    if (car) line(" Steer " + gauge(car->steer(), 23), Style::Key);
-    if (manager && manager->player) {
-        // The gas control draws attention to itself once the bus may go, with a hint on level 1.
-        auto gas = ctx.engine.scenes().findActive("GasBtn");
-        auto anim = gas ? gas->getComponent<engine::Animator>().getOrNull() : nullptr;
-        if (anim && anim->state == "startrace" && (ctx.frame / 20) % 2 == 0)
-            line(" >>> GAS <<<  press Up", Style::Good);
-        else if (anim && anim->state == "startrace")
-            line("", Style::Good);
-        if (gas && gas->childCount() > 1)
-            if (auto hint = gas->child(1)->getComponent<engine::Image>().getOrNull();
-                hint && hint->enabled && gas->child(1)->activeInHierarchy())
-                line(" Hint: hold Up to drive", Style::Key);
-    }
-    ++row;
+    help(" Up gas      Down brake/reverse");
+    if (bus.inPlay) line(" Steer " + gauge(bus.steer, slim ? 13 : 23), Style::Key);
+    // The gas control draws attention to itself once the bus may go, with a hint on level 1.
+    if (controls.gasCalling && (ctx.frameCount / 20) % 2 == 0)
+        line(" >>> GAS <<<  press Up", Style::Good);
+    else if (controls.gasCalling)
+        line("", Style::Good);
+    if (controls.gasHint) line(" Hint: hold Up to drive", Style::Key);
+    if (!slim) ++row;
 
     // The HUD's own buttons, as the scene has them.
-    auto hud = ctx.engine.scenes().findActive("HUD");
-    if (!hud) return;
-    PanelPainter painter(ctx, [](const engine::SceneObject& o) {
-        return isPanel(o) || o.name() == "Lvl_num" || o.name() == "HitsCout";
+    const int hud = f.panelNamed("HUD");
+    if (hud < 0) return;
+    PanelPainter painter(ctx, [&f, hud](std::string_view name) {
+        const int p = f.panelNamed(name);
+        return (p >= 0 && p != hud) || name == "Lvl_num" || name == "HitsCout";
     });
-    painter.paint(*hud, x + 1, row, w - 2, y + h - row);
+    painter.paint(hud, x + 1, row, w - 2, y + h - row);
 }
 
 void LevelView::paintPanels(PaintContext& ctx, int x, int y, int w, int h) {
-    auto& scenes = ctx.engine.scenes();
+    const auto& f = ctx.frame;
     PanelPainter painter(ctx);
-    for (auto name : kPanels)
-        if (auto panel = scenes.findActive(std::string(name))) painter.dialog(*panel, x, y, w, h, 48);
-    if (auto praise = scenes.findActive("goodJobMenu")) {
+    std::vector<PanelPainter::Line> outcome;
+    if (f.outcome.kind != view::Outcome::Kind::None) {
+        // What the attempt earned and what the player has now.
+        char line[64];
+        std::snprintf(line, sizeof line, "%+d coins", f.outcome.earned);
+        outcome.push_back({line, f.outcome.earned > 0 ? Style::Good : Style::Label});
+        std::snprintf(line, sizeof line, "Balance: %d coins", f.outcome.balance);
+        outcome.push_back({line, Style::Label});
+    }
+    for (std::string_view name : kPanels) {
+        const int p = f.panelNamed(name);
+        if (p < 0) continue;
+        const bool isOutcome = name == "levelCompleteMenu" || name == "levelFailMenu";
+        painter.dialog(p, x, y, w, h, 48, Style::Frame, isOutcome ? outcome : std::vector<PanelPainter::Line>{});
+    }
+    if (const int praise = f.panelNamed("goodJobMenu"); praise >= 0) {
         ctx.canvas.box(x + (w - 24) / 2, y + 2, 24, 3, Style::Good);
-        ctx.canvas.centred(x + (w - 24) / 2, y + 3, 24, PanelPainter::title(*praise), Style::Good);
+        ctx.canvas.centred(x + (w - 24) / 2, y + 3, 24, f.panels[static_cast<size_t>(praise)].title, Style::Good);
     }
-    if (scenes.findActive("loadingPanel")) {
-        paintLoading(ctx, x, y, w, h);
-    } else {
-        loadingSince_ = -1.0;
-    }
+    if (f.loading.shown) paintLoading(ctx, x, y, w, h);
 }
 
 void LevelView::paintLoading(PaintContext& ctx, int x, int y, int w, int h) {
-    // The level flow waits 3 s before it starts the load, which then takes a few frames.
-    if (loadingSince_ < 0.0) loadingSince_ = ctx.engine.time();
-    float progress = std::min(0.99f, static_cast<float>((ctx.engine.time() - loadingSince_) / 3.2));
-    if (ctx.engine.scenes().loadPending()) progress = std::max(progress, 0.95f);
+    const float progress = ctx.frame.loading.progress;
     const int bw = std::min(50, w - 4);
     const int bx = x + (w - bw) / 2, by = y + h / 2 - 2;
     ctx.canvas.box(bx, by, bw, 5, Style::Frame, "Loading");

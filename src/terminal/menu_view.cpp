@@ -1,28 +1,42 @@
 #include "terminal/menu_view.h"
 
-#include "menu/main_menu_handler.h"
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
 
 #include "terminal/panel_painter.h"
-#include "runner/scene_query.h"
 
 namespace app {
 namespace {
 
-// The splash hands over to the menu this long after it starts.
-constexpr double kSplashSeconds = 8.0;
-// The menu waits 5.8 s before its level load begins.
-constexpr double kLoadWait = 5.8;
-
 constexpr int kShowroomWidth = 46;
+// A purchase is confirmed in the garage for this long.
+constexpr double kBoughtSeconds = 4.0;
 
-int activeTrain(engine::Engine& engine) {
-    for (int i = 0; i < 4; ++i)
-        if (engine.scenes().findActive("Train[" + std::to_string(i) + "]")) return i;
-    return -1;
+std::string_view textOf(const view::Frame& f, std::string_view name) {
+    for (const auto& t : f.texts)
+        if (t.name == name) return t.text;
+    return {};
+}
+
+// What the garage says about the bus on show: in use, owned, or its price, and a purchase just made.
+std::vector<PanelPainter::Line> garageLines(const view::Frame& f) {
+    std::vector<PanelPainter::Line> lines;
+    const auto& g = f.garage;
+    if (g.onShow < 0) return lines;
+    char line[96];
+    if (g.owned && g.onShow == g.inUse)
+        std::snprintf(line, sizeof line, "Bus %d of 4 - IN USE (the bus you drive)", g.onShow + 1);
+    else if (g.owned)
+        std::snprintf(line, sizeof line, "Bus %d of 4 - owned", g.onShow + 1);
+    else
+        std::snprintf(line, sizeof line, "Bus %d of 4 - for sale", g.onShow + 1);
+    lines.push_back({line, g.owned && g.onShow == g.inUse ? Style::Good : Style::Title});
+    if (g.lastBought == g.onShow && g.boughtAt >= 0.0 && f.realTime - g.boughtAt < kBoughtSeconds) {
+        std::snprintf(line, sizeof line, "Bought for %d coins. Coins left: %d", g.lastBoughtFor, f.coins);
+        lines.push_back({line, Style::Good});
+    }
+    return lines;
 }
 
 }  // namespace
@@ -49,121 +63,114 @@ std::vector<std::string> MenuView::busArt(int index) {
 }
 
 void MenuView::paint(PaintContext& ctx, int x, int y, int w, int h) {
-    const std::string& scene = ctx.engine.scenes().activeName();
-    if (scene == "Splash") return paintSplash(ctx, x, y, w, h);
-    if (scene == "MainMenu") return paintMenu(ctx, x, y, w, h);
+    const auto& f = ctx.frame;
+    if (f.screen == view::Screen::Splash) return paintSplash(ctx, x, y, w, h);
+    if (f.screen == view::Screen::Menu) return paintMenu(ctx, x, y, w, h);
     // Any other scene: its UI as it is.
     PanelPainter painter(ctx);
     int row = y;
-    ctx.engine.scenes().forEachRoot([&](engine::SceneObject& root) {
-        if (root.activeInHierarchy() && row < y + h)
-            row += painter.paint(root, x + 2, row, w - 4, y + h - row);
-    });
+    for (size_t p = 0; p < f.panels.size() && row < y + h; ++p)
+        if (f.panels[p].parent < 0) row += painter.paint(static_cast<int>(p), x + 2, row, w - 4, y + h - row);
 }
 
 void MenuView::paintSplash(PaintContext& ctx, int x, int y, int w, int h) {
-    SceneQuery scene(ctx.engine);
+    const auto& f = ctx.frame;
     auto& c = ctx.canvas;
-    const int bw = std::min(64, w - 4), bh = 16;
+    const int bw = std::min(64, w - 4), bh = std::min(16, h);
     const int bx = x + (w - bw) / 2, by = y + (h - bh) / 2;
+    const int gap = bh < 16 ? 0 : 1;  // a short terminal closes up the rows
     c.box(bx, by, bw, bh, Style::Frame);
-    std::string title = scene.text("Title");
-    c.centred(bx, by + 2, bw, title.empty() ? "Bus Driver" : title, Style::Title);
+    auto title = textOf(f, "Title");
+    c.centred(bx, by + 1 + gap, bw, title.empty() ? "Bus Driver" : title, Style::Title);
     auto art = busArt(1);
     for (size_t i = 0; i < art.size(); ++i)
-        c.centred(bx, by + 4 + static_cast<int>(i), bw, art[i], Style::Label);
-    std::string progress = scene.text("Progress");
-    c.centred(bx, by + 11, bw, progress.empty() ? "Loading..." : progress, Style::Label);
-    float fraction = static_cast<float>(std::min(1.0, ctx.engine.time() / kSplashSeconds));
-    c.bar(bx + 6, by + 13, bw - 18, fraction);
+        c.centred(bx, by + 2 + 2 * gap + static_cast<int>(i), bw, art[i], Style::Label);
+    const int below = by + 2 + 2 * gap + static_cast<int>(art.size()) + gap;
+    auto progress = textOf(f, "Progress");
+    c.centred(bx, below, bw, progress.empty() ? "Loading..." : progress, Style::Label);
+    c.bar(bx + 6, below + 1 + gap, bw - 18, f.loading.progress);
     char pct[16];
-    std::snprintf(pct, sizeof pct, "%3d%%", static_cast<int>(fraction * 100.0f));
-    c.text(bx + bw - 11, by + 13, pct, Style::Label);
+    std::snprintf(pct, sizeof pct, "%3d%%", static_cast<int>(f.loading.progress * 100.0f));
+    c.text(bx + bw - 11, below + 1 + gap, pct, Style::Label);
 }
 
-void MenuView::paintShowroom(PaintContext& ctx, int index, int x, int y, int w, int h) {
+void MenuView::paintShowroom(PaintContext& ctx, int x, int y, int w, int h) {
+    const auto& g = ctx.frame.garage;
     auto& c = ctx.canvas;
-    auto art = busArt(index);
+    auto art = busArt(g.onShow);
     int top = y + std::max(0, (h - static_cast<int>(art.size()) - 4) / 2);
     for (size_t i = 0; i < art.size(); ++i) c.centred(x, top + static_cast<int>(i), w, art[i], Style::Title);
     char caption[48];
-    std::snprintf(caption, sizeof caption, "Bus %d of 4", index + 1);
-    c.centred(x, top + static_cast<int>(art.size()) + 1, w, caption, Style::Dim);
-    if (ctx.engine.scenes().findActive("GarageCam"))
-        c.centred(x, top + static_cast<int>(art.size()) + 2, w, "(garage camera)", Style::Dim);
+    std::snprintf(caption, sizeof caption, "Bus %d of 4%s", g.onShow + 1,
+                  g.owned && g.onShow == g.inUse ? " - in use" : "");
+    c.centred(x, top + static_cast<int>(art.size()) + 1, w, caption,
+              g.owned && g.onShow == g.inUse ? Style::Good : Style::Dim);
 }
 
 void MenuView::paintMenu(PaintContext& ctx, int x, int y, int w, int h) {
-    auto& scenes = ctx.engine.scenes();
-    auto canvasRoot = scenes.findActive("Canvas");
-    const int train = activeTrain(ctx.engine);
-    const bool showroom = train >= 0 && (scenes.findActive("TrainPanel") || scenes.findActive("MainPanel"));
+    const auto& f = ctx.frame;
     int px = x, pw = w;
-    if (showroom && w >= kShowroomWidth + 60) {
-        paintShowroom(ctx, train, x, y, kShowroomWidth, h);
+    // The picture of the bus folds away on a narrow terminal; the garage says which bus it is anyway.
+    if (f.garage.onShow >= 0 && w >= kShowroomWidth + 60) {
+        paintShowroom(ctx, x, y, kShowroomWidth, h);
         px = x + kShowroomWidth;
         pw = w - kShowroomWidth;
     }
-    if (!canvasRoot) return;
 
     // The screens of the menu, stacked in scene order; the reward panel and the loading screen go over them.
-    auto skip = [](const engine::SceneObject& o) { return o.name() == "TopBar"; };
+    auto skip = [](std::string_view name) { return name == "TopBar"; };
     PanelPainter painter(ctx, skip);
-    std::vector<const engine::SceneObject*> panels;
-    const engine::SceneObject* reward = nullptr;
-    const engine::SceneObject* loading = nullptr;
-    for (const auto& child : canvasRoot->children()) {
-        if (!child->activeInHierarchy() || child->name() == "TopBar") continue;
-        if (child->name() == "RewardPanel")
-            reward = child.get();
-        else if (child->name() == "loadPanel")
-            loading = child.get();
+    std::vector<int> panels;
+    int reward = -1, loading = -1;
+    for (size_t i = 0; i < f.panels.size(); ++i) {
+        const auto& p = f.panels[i];
+        if (p.parent >= 0 || p.name == "TopBar") continue;
+        if (p.name == "RewardPanel")
+            reward = static_cast<int>(i);
+        else if (p.name == "loadPanel")
+            loading = static_cast<int>(i);
         else
-            panels.push_back(child.get());
+            panels.push_back(static_cast<int>(i));
     }
-    auto widthOf = [&](const engine::SceneObject& p) {
-        return std::min(pw - 2, p.name() == "LevelPanel" ? 76 : 60);
+    auto widthOf = [&](int p) {
+        return std::min(pw - 2, f.panels[static_cast<size_t>(p)].name == "LevelPanel" ? 76 : 60);
     };
+    auto extraOf = [&](int p) {
+        return f.panels[static_cast<size_t>(p)].name == "TrainPanel" ? garageLines(f)
+                                                                      : std::vector<PanelPainter::Line>{};
+    };
+    // On a short terminal the dialogs lose their blank rows.
     int total = 0;
-    for (const auto* p : panels) total += painter.measure(*p, widthOf(*p) - 4) + 4;
+    for (int p : panels) total += painter.measure(p, widthOf(p) - 4, extraOf(p)) + 4;
     int row = y + std::max(0, (h - total) / 2);
-    for (const auto* p : panels) {
-        const int pwid = widthOf(*p);
-        const int ph = std::min(painter.measure(*p, pwid - 4) + 4, y + h - row);
+    for (int p : panels) {
+        const int pwid = widthOf(p);
+        const auto extra = extraOf(p);
+        const int ph = std::min(painter.measure(p, pwid - 4, extra) + 4, y + h - row);
         if (ph < 3) break;
-        painter.dialog(*p, px, row, pw, ph, pwid);
+        painter.dialog(p, px, row, pw, ph, pwid, Style::Frame, extra);
         row += ph;
     }
-    if (reward) {
+    if (reward >= 0) {
         const int rw = std::min(56, w - 4);
-        const int rh = std::max(5, painter.measure(*reward, rw - 4) + 4);
+        const int rh = std::max(5, painter.measure(reward, rw - 4) + 4);
         const int rx = x + (w - rw) / 2, ry = y + (h - rh) / 2;
-        ctx.canvas.box(rx, ry, rw, rh, Style::Good, PanelPainter::title(*reward));
-        painter.paint(*reward, rx + 2, ry + 2, rw - 4, rh - 3);
+        ctx.canvas.box(rx, ry, rw, rh, Style::Good, f.panels[static_cast<size_t>(reward)].title);
+        painter.paint(reward, rx + 2, ry + 2, rw - 4, rh - 3);
     }
-    if (loading) {
-        paintLoading(ctx, *loading, x, y, w, h);
-    } else {
-        loadingSince_ = -1.0;
-    }
+    if (loading >= 0) paintLoading(ctx, loading, x, y, w, h);
 }
 
-void MenuView::paintLoading(PaintContext& ctx, const engine::SceneObject& panel, int x, int y, int w, int h) {
-    // The first half of the bar is the menu's fixed wait before the load begins; the second half is the
-    // real load of the level scene, held at 90% until the menu lets it replace the menu.
-    if (loadingSince_ < 0.0) loadingSince_ = ctx.engine.time();
-    const double elapsed = ctx.engine.time() - loadingSince_;
-    double fraction = 0.5 * std::min(1.0, elapsed / kLoadWait);
-    auto* menu = game::MainMenuHandler::instance.getOrNull();
-    if (auto progress = menu ? menu->loadProgress() : std::nullopt) fraction = 0.5 + 0.5 * *progress;
+void MenuView::paintLoading(PaintContext& ctx, int panel, int x, int y, int w, int h) {
+    const auto& f = ctx.frame;
     auto& c = ctx.canvas;
     const int bw = std::min(64, w - 4), bh = 9;
     const int bx = x + (w - bw) / 2, by = y + (h - bh) / 2;
-    c.box(bx, by, bw, bh, Style::Frame, PanelPainter::title(panel));
+    c.box(bx, by, bw, bh, Style::Frame, f.panels[static_cast<size_t>(panel)].title);
     PanelPainter(ctx).paint(panel, bx + 2, by + 2, bw - 4, 2);
-    c.bar(bx + 2, by + 5, bw - 10, static_cast<float>(fraction));
+    c.bar(bx + 2, by + 5, bw - 10, f.loading.progress);
     char pct[16];
-    std::snprintf(pct, sizeof pct, "%3d%%", static_cast<int>(fraction * 100.0));
+    std::snprintf(pct, sizeof pct, "%3d%%", static_cast<int>(f.loading.progress * 100.0f));
     c.text(bx + bw - 7, by + 5, pct, Style::Label);
 }
 

@@ -6,9 +6,9 @@
 
 namespace app {
 
-/// The splash and the menu as the player sees them, drawn from the scene as it is: the panels that are
-/// active with their labels and buttons, the bus on show in the garage, the level grid with its locks, the
-/// reward panel, and the loading screen with its progress.
+/// The splash and the menu as the player sees them, drawn from the frame: the panels on screen with their
+/// labels and buttons, the bus on show in the garage (and which one is in use), the level grid with its
+/// locks, the reward panel, and the loading screen with its progress.
 class MenuView {
 public:
     /// Paints the splash or the menu scene into the rectangle.
@@ -20,10 +20,8 @@ public:
 private:
     void paintSplash(PaintContext& ctx, int x, int y, int w, int h);
     void paintMenu(PaintContext& ctx, int x, int y, int w, int h);
-    void paintShowroom(PaintContext& ctx, int index, int x, int y, int w, int h);
-    void paintLoading(PaintContext& ctx, const engine::SceneObject& panel, int x, int y, int w, int h);
-
-    double loadingSince_ = -1.0;  // game time the loading screen came up
+    void paintShowroom(PaintContext& ctx, int x, int y, int w, int h);
+    void paintLoading(PaintContext& ctx, int panel, int x, int y, int w, int h);
 };
 
 }  // namespace app

@@ -1,33 +1,34 @@
 #pragma once
-#include <string>
+#include <functional>
 #include <vector>
 
 #include "terminal/canvas.h"
 #include "terminal/hit_area.h"
-#include "terminal/key_map.h"
-#include "platform/engine/engine.h"
+#include "view/frame.h"
 
 namespace app {
 
-/// What the views paint with during one frame: the canvas, the keys given to the buttons, the clickable
-/// areas they leave behind, and the app they show.
+/// What the views paint with during one frame: the canvas, the frame they draw, the clickable areas they
+/// leave behind, and how a button is pressed.
 struct PaintContext {
-    Canvas& canvas;              ///< what is painted on
-    const KeyMap& keys;          ///< the keys shown beside the buttons
-    std::vector<HitArea>& hits;  ///< the clickable areas left behind
-    engine::Engine& engine;      ///< the app shown
+    Canvas& canvas;                                      ///< what is painted on
+    const view::Frame& frame;                            ///< what is on screen
+    std::vector<HitArea>& hits;                          ///< the clickable areas left behind
+    const std::function<void(const view::Button&)>& press;  ///< presses a button, as its key does
     /// Wall-clock seconds since the front-end started, for animation.
     double now = 0.0;
     /// Frames the screen has shown, for animation.
-    long frame = 0;
+    long frameCount = 0;
 
-    /// Leaves a clickable area that presses the button bound to (op, arg), as its key would.
-    void clickToPress(int x, int y, int w, int h, const engine::Button& button) {
-        auto& input = engine.input();
-        std::string op = button.op();
-        auto arg = button.arg();
+    /// Leaves a clickable area that presses the button, as its key would.
+    void clickToPress(int x, int y, int w, int h, const view::Button& button) {
+        // By index: a click comes before the next frame is built, so the frame is still the one painted.
+        const size_t i = static_cast<size_t>(&button - frame.buttons.data());
         // Later areas are on top: a click is tested from the last one back.
-        hits.push_back({x, y, w, h, [&input, op, arg] { input.press(op, arg); }});
+        // The frame and the press outlive this context (the front-end owns them); the context does not.
+        hits.push_back({x, y, w, h, [f = &frame, p = &press, i] {
+                            if (i < f->buttons.size()) (*p)(f->buttons[i]);
+                        }});
     }
 };
 

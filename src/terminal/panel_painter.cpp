@@ -1,221 +1,116 @@
 #include "terminal/panel_painter.h"
 
 #include <algorithm>
-#include <string_view>
-
-#include "runner/scene_query.h"
-#include "platform/engine/text.h"
 
 namespace app {
 namespace {
 
-struct Name {
-    std::string_view key;
-    std::string_view value;
-};
-
-// Most buttons of the scenes carry no label of their own: they are named after their operation.
-constexpr Name kCaptions[] = {
-    {"play", "Play"},
-    {"openSetting", "Settings"},
-    {"closeSetting", "Close"},
-    {"rateUs", "Rate us"},
-    {"moreGames", "More games"},
-    {"privacy", "Privacy policy"},
-    {"quit", "Quit"},
-    {"quitGame", "Yes, quit"},
-    {"closeQuit", "No"},
-    {"soundOn", "Sound on"},
-    {"soundOff", "Mute"},
-    {"GetCoins", "Collect 150 coins"},
-    {"CloseRewardPanel", "No thanks"},
-    {"previousTrain", "Previous bus"},
-    {"nextTrain", "Next bus"},
-    {"closeTrainPanel", "Back"},
-    {"purchaseTrain", "Buy"},
-    {"SelectFirst", "Choose"},
-    {"selectTrain", "Drive this bus"},
-    {"OpenGraphicsPanel", "Apply"},
-    {"CloseGraphicsPanel", "Back"},
-    {"openModespanel", "Next"},
-    {"closeModePanel", "Back"},
-    {"openModeWeatherPanel", "Next"},
-    {"closeModeWeatherPanel", "Back"},
-    {"openLevelPanel", "Next"},
-    {"closeLevelPanel", "Back"},
-    {"loadSelectedLevel", "Start"},
-    {"StartEngine", "Start engine"},
-    {"StartBus", "Fasten seat belt"},
-    {"OnPauseClick", "Pause"},
-    {"OnResumeClick", "Resume"},
-    {"OnRestartClick", "Restart"},
-    {"OnNextClick", "Next level"},
-    {"OnHomeClick", "Home"},
-    {"brakePlayer", "Brake"},
-    {"reverseAudioDown", "Reverse beeper"},
-    {"reverseSoundOff", "Beeper off"},
-    {"ChangeCamera", "Camera"},
-    {"openDashboard", "Dashboard"},
-    {"closeDashboard", "Outside view"},
-    {"openControlSettings", "Controls"},
-    {"selectBtns", "Buttons"},
-    {"selectTilt", "Tilt"},
-    {"selectSteering", "Steering wheel"},
-    {"lefthandControl", "Left hand"},
-    {"OffBtn", "Right hand"},
-    {"Back", "Back"},
-};
-
-constexpr Name kPanelNames[] = {
-    {"MainPanel", "Main menu"},
-    {"MainMenu", "Main menu"},
-    {"settingPanel", "Settings"},
-    {"quitPanel", "Quit"},
-    {"TrainPanel", "Garage"},
-    {"GraphicsSelectionPanel", "Graphics"},
-    {"ModePanel", "Mode"},
-    {"ModeWeatherPanel", "Weather"},
-    {"LevelPanel", "Levels"},
-    {"loadPanel", "Loading"},
-    {"RewardPanel", "Reward"},
-    {"RewardPanel1", "Reward"},
-    {"levelCompleteMenu", "Level complete"},
-    {"goodJobMenu", "Good job!"},
-    {"levelFailMenu", "Level failed"},
-    {"pauseMenu", "Paused"},
-    {"loadingPanel", "Loading"},
-    {"SelectControls", "Choose your controls"},
-    {"settingpanel", "Control settings"},
+struct Format {
+    std::string_view name;
+    std::string_view format;
 };
 
 // Labels whose bare number needs a word to read.
-constexpr Name kLabelFormats[] = {
+constexpr Format kLabelFormats[] = {
     {"Text1", "Price: % coins"},
     {"coin_collect", "Coins: %"},
     {"Lvl_num", "Level %"},
     {"HitsCout", "Hits: % of 3"},
 };
 
-// Highlights shown until a choice is made.
-constexpr Name kHints[] = {
-    {"modesglow", "> pick a mode <"},
-    {"modesWeatherGlow", "> pick the weather <"},
-};
-
-std::string_view lookup(const Name* begin, const Name* end, std::string_view key) {
-    for (const Name* n = begin; n != end; ++n)
-        if (n->key == key) return n->value;
-    return {};
-}
-
-template <size_t N>
-std::string_view lookup(const Name (&table)[N], std::string_view key) {
-    return lookup(table, table + N, key);
-}
-
-std::string formatLabel(const std::string& name, const std::string& text) {
-    auto format = lookup(kLabelFormats, name);
-    if (format.empty()) return text;
-    std::string out(format);
-    out.replace(out.find('%'), 1, text);
-    return out;
-}
-
-const engine::Button* buttonOf(const engine::SceneObject& o) {
-    for (const auto& c : o.components())
-        if (auto* b = dynamic_cast<const engine::Button*>(c.get())) return b;
-    return nullptr;
-}
-
-const engine::SceneObject* findTitle(const engine::SceneObject& o) {
-    for (const auto& child : o.children()) {
-        if (!child->activeInHierarchy() || buttonOf(*child)) continue;
-        if (child->name() == "Title" && child->getComponent<engine::Text>()) return child.get();
-        if (const auto* t = findTitle(*child)) return t;
-    }
-    return nullptr;
+std::string formatLabel(std::string_view name, std::string_view text) {
+    for (const auto& f : kLabelFormats)
+        if (f.name == name) {
+            std::string out(f.format);
+            out.replace(out.find('%'), 1, text);
+            return out;
+        }
+    return std::string(text);
 }
 
 constexpr int kCellWidth = 7;
 
 }  // namespace
 
-std::string PanelPainter::caption(const engine::Button& button) {
-    std::string own = SceneQuery::buttonText(button);
-    std::string out = own.empty() ? std::string(lookup(kCaptions, button.op())) : own;
-    if (out.empty()) out = button.op();
-    // An option button shows its mark (the hand choice) as a tick.
-    if (auto o = button.gameObject().getOrNull())
-        for (const auto& child : o->children())
-            if (child->name() == "mark" && child->activeInHierarchy()) out += " (*)";
+std::string PanelPainter::caption(const view::Button& button) {
+    std::string out(button.caption);
+    if (button.chosen && !button.arg) out += " (*)";
     return out;
 }
 
-std::string PanelPainter::title(const engine::SceneObject& panel) {
-    if (const auto* t = findTitle(panel)) return t->getComponent<engine::Text>()->text;
-    // A screen holding its dialogs is named after the one open.
-    for (const auto& child : panel.children())
-        if (child->activeInHierarchy() && !lookup(kPanelNames, child->name()).empty()) return title(*child);
-    auto name = lookup(kPanelNames, panel.name());
-    return name.empty() ? panel.name() : std::string(name);
-}
-
-void PanelPainter::visit(const engine::SceneObject& o, const engine::SceneObject& root,
-                         std::vector<Item>& items, bool warning) const {
-    if (!o.activeInHierarchy()) return;
-    if (&o != &root && skip_ && skip_(o)) return;
-    warning = warning || o.name() == "purchaseWarning";
-    if (const auto* b = buttonOf(o)) {
-        if (b->arg()) {
-            if (items.empty() || items.back().kind != Item::Kind::Grid) items.push_back(Item::gridOf());
-            items.back().grid.push_back(b);
-        } else {
-            items.push_back(Item::chip(b));
-        }
-        return;  // what is below a button is its look (and label)
+bool PanelPainter::includes(int root, int panel) const {
+    const auto& panels = ctx_.frame.panels;
+    for (int p = panel; p >= 0; p = panels[static_cast<size_t>(p)].parent) {
+        if (p == root) return true;
+        if (skip_ && skip_(panels[static_cast<size_t>(p)].name)) return false;
     }
-    if (auto t = o.getComponent<engine::Text>(); t && o.name() != "Title")
-        items.push_back(Item::line(formatLabel(o.name(), t->text), warning ? Style::Warning : Style::Label));
-    if (auto hint = lookup(kHints, o.name()); !hint.empty())
-        items.push_back(Item::line(std::string(hint), Style::Key));
-    for (const auto& child : o.children()) visit(*child, root, items, warning);
+    return false;
 }
 
-std::vector<PanelPainter::Item> PanelPainter::collect(const engine::SceneObject& root) const {
+std::vector<PanelPainter::Item> PanelPainter::collect(int panel, const std::vector<Line>& extra) const {
     std::vector<Item> items;
-    visit(root, root, items, false);
+    for (const auto& line : extra) items.push_back({Item::Kind::Line, line.text, line.style, nullptr, {}});
+    if (panel < 0) return items;
+    const auto& f = ctx_.frame;
+    for (const auto& item : f.items) {
+        if (!includes(panel, item.panel)) continue;
+        const auto i = static_cast<size_t>(item.index);
+        switch (item.kind) {
+            case view::UiItem::Kind::Text: {
+                const auto& t = f.texts[i];
+                if (skip_ && skip_(t.name)) break;
+                items.push_back({Item::Kind::Line, formatLabel(t.name, t.text),
+                                 t.warning ? Style::Warning : Style::Label, nullptr, {}});
+                break;
+            }
+            case view::UiItem::Kind::Button: {
+                const auto& b = f.buttons[i];
+                if (skip_ && skip_(b.name)) break;
+                if (b.arg) {
+                    if (items.empty() || items.back().kind != Item::Kind::Grid)
+                        items.push_back({Item::Kind::Grid, {}, Style::Label, nullptr, {}});
+                    items.back().grid.push_back(&b);
+                } else {
+                    items.push_back({Item::Kind::Chip, {}, Style::Label, &b, {}});
+                }
+                break;
+            }
+            case view::UiItem::Kind::Hint:
+                items.push_back({Item::Kind::Line, std::string(f.hints[i]), Style::Key, nullptr, {}});
+                break;
+            case view::UiItem::Kind::Image:
+                break;  // pictures have no cells here
+        }
+    }
     return items;
 }
 
-int PanelPainter::chipWidth(const engine::Button& button) const {
-    std::string key = ctx_.keys.labelFor(button);
-    return static_cast<int>(key.size() + 3 + caption(button).size());
+int PanelPainter::chipWidth(const view::Button& button) {
+    return static_cast<int>(button.keyName.size() + 3 + caption(button).size());
 }
 
-int PanelPainter::chip(const engine::Button& button, int x, int y) {
-    std::string key = ctx_.keys.labelFor(button);
-    bool ok = button.pressable();
+int PanelPainter::chip(const view::Button& button, int x, int y) {
+    const bool ok = button.pressable;
     auto& c = ctx_.canvas;
     int cx = x;
     cx += c.text(cx, y, "[", Style::Frame);
-    cx += c.text(cx, y, key.empty() ? " " : key, ok ? Style::Key : Style::Dim);
+    cx += c.text(cx, y, button.keyName.empty() ? std::string_view(" ") : button.keyName,
+                 ok ? Style::Key : Style::Dim);
     cx += c.text(cx, y, "] ", Style::Frame);
     cx += c.text(cx, y, caption(button), ok ? Style::Button : Style::ButtonOff);
     ctx_.clickToPress(x, y, cx - x, 1, button);
     return cx - x;
 }
 
-int PanelPainter::gridCell(const engine::Button& button, int x, int y, bool draw) {
+int PanelPainter::gridCell(const view::Button& button, int x, int y, bool draw) {
     if (!draw) return kCellWidth;
-    int n = *button.arg();
-    std::string num = std::to_string(n);
-    bool open = button.pressable();
-    bool chosen =
-        open && ctx_.engine.getInt("levelNumber") == n && ctx_.engine.scenes().findActive("levelselectedBtn");
+    const std::string num(button.keyName);
+    const bool open = button.pressable || !button.locked;
+    const bool chosen = button.chosen;
     std::string cell =
         open ? (chosen ? "[>" : "[ ") + std::string(num.size() < 2 ? " " : "") + num + (chosen ? "<]" : " ]")
              : "[#" + std::string(num.size() < 2 ? " " : "") + num + "#]";
-    ctx_.canvas.text(x, y, cell, chosen ? Style::Good : open ? Style::Button : Style::ButtonOff);
+    ctx_.canvas.text(x, y, cell, chosen ? Style::Good : button.pressable ? Style::Button : Style::ButtonOff);
     ctx_.clickToPress(x, y, static_cast<int>(cell.size()), 1, button);
     return kCellWidth;
 }
@@ -264,23 +159,24 @@ int PanelPainter::layout(const std::vector<Item>& items, int x, int y, int w, in
     return cy - y;
 }
 
-int PanelPainter::measure(const engine::SceneObject& root, int width) {
-    return layout(collect(root), 0, 0, width, 0, false);
+int PanelPainter::measure(int panel, int width, const std::vector<Line>& extra) {
+    return layout(collect(panel, extra), 0, 0, width, 0, false);
 }
 
-int PanelPainter::paint(const engine::SceneObject& root, int x, int y, int w, int h) {
-    return layout(collect(root), x, y, w, h, true);
+int PanelPainter::paint(int panel, int x, int y, int w, int h, const std::vector<Line>& extra) {
+    return layout(collect(panel, extra), x, y, w, h, true);
 }
 
-void PanelPainter::dialog(const engine::SceneObject& root, int areaX, int areaY, int areaW, int areaH,
-                          int width, Style frame) {
+void PanelPainter::dialog(int panel, int areaX, int areaY, int areaW, int areaH, int width, Style frame,
+                          const std::vector<Line>& extra) {
     width = std::min(width, areaW);
-    int rows = measure(root, width - 4);
+    int rows = measure(panel, width - 4, extra);
     int height = std::min(rows + 4, areaH);
     int x = areaX + (areaW - width) / 2;
     int y = areaY + (areaH - height) / 2;
-    ctx_.canvas.box(x, y, width, height, frame, title(root));
-    paint(root, x + 2, y + 2, width - 4, height - 3);
+    ctx_.canvas.box(x, y, width, height, frame,
+                    panel >= 0 ? ctx_.frame.panels[static_cast<size_t>(panel)].title : std::string_view());
+    paint(panel, x + 2, y + 2, width - 4, height - 3, extra);
 }
 
 }  // namespace app

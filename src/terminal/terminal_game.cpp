@@ -9,11 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "terminal/ad_view.h"
-#include "runner/scene_query.h"
-#include "terminal/terminal_screen.h"
 #include "level/level_manager.h"
-#include "game/saved_keys.h"
+#include "platform/engine/button.h"
+#include "terminal/ad_view.h"
+#include "terminal/terminal_screen.h"
 #include "platform/vehicle/car_controller.h"
 #include "platform/vehicle/mobile_control_type.h"
 
@@ -70,46 +69,85 @@ vehicle::CarController* busController() {
 TerminalGame::TerminalGame(GameApp& game, Options options)
     : game_(game),
       options_(options),
+      press_([this](const view::Button& b) { press(b); }),
       sink_([this](engine::LogLevel level, std::string_view text) { log_.add(level, text); }),
       notices_(options_.notices) {
     // The store wrote these before this log listened; the log view keeps the whole text.
     for (const auto& notice : notices_) log_.add(engine::LogLevel::Error, notice);
 }
 
+TerminalGame::~TerminalGame() = default;
+
 void TerminalGame::boot() {
     game_.boot();
+    rebuild();
+}
+
+void TerminalGame::rebuild() {
+    builder_.build(game_.engine(), game_.ads(), frame_);
+    if (frame_.garage.boughtAt >= 0.0 && frame_.garage.boughtAt != boughtSeen_) {
+        boughtSeen_ = frame_.garage.boughtAt;
+        char line[96];
+        std::snprintf(line, sizeof line, "Bought bus %d for %d coins. Coins left: %d", frame_.garage.lastBought + 1,
+                      frame_.garage.lastBoughtFor, frame_.coins);
+        toast(line);
+    }
 }
 
 bool TerminalGame::finished() const {
     return exit_ || game_.engine().app().quitRequested();
 }
 
-bool TerminalGame::inLevel() const {
-    auto* manager = game::LevelManager::instance.getOrNull();
-    return manager && manager->player.alive();
-}
-
 void TerminalGame::toast(std::string text) {
     toasts_.push_back({std::move(text), now_ + kToastSeconds});
+}
+
+void TerminalGame::say(const std::string& line) {
+    log_.add(engine::LogLevel::Info, line);
+    toast(line);
+}
+
+void TerminalGame::press(const view::Button& button) {
+    auto& engine = game_.engine();
+    if (button.firstOfOp) {
+        // The input queue reaches the first button of an operation: this one.
+        engine.input().press(std::string(button.op), button.arg);
+        return;
+    }
+    // A button whose operation an earlier one shares (the second mode button): the queue would reach the
+    // other, so this very button is pressed, under the same rules as the queue's presses.
+    auto* b = builder_.sceneButton(frame_, button);
+    if (!b || !b->pressable() || game_.ads().onScreen()) return;
+    auto keep = b->shared_from_this();
+    engine.dispatcher().run(*b, b->op(), [b] { b->click(); });
+}
+
+// F-keys, help and the log: the front-end's own keys, which work in every screen. True when taken.
+bool TerminalGame::frontEndKey(int key) {
+    if (key == kF10) {
+        exit_ = true;
+        return true;
+    }
+    if (key == keys::kF1 || key == '?') {
+        showHelp_ = !showHelp_;
+        return true;
+    }
+    if (key == kF2 || key == '`') {
+        showLog_ = !showLog_;
+        notices_.clear();
+        return true;
+    }
+    if (showHelp_ && (key == keys::kEscape || key == keys::kEnter)) {
+        showHelp_ = false;
+        return true;
+    }
+    return false;
 }
 
 void TerminalGame::handleKey(int key) {
     auto& engine = game_.engine();
     auto& ads = game_.ads();
-    // Keys of the front-end itself work everywhere.
-    if (key == kF10) {
-        exit_ = true;
-        return;
-    }
-    if (key == keys::kF1 || key == '?') {
-        showHelp_ = !showHelp_;
-        return;
-    }
-    if (key == kF2 || key == '`') {
-        showLog_ = !showLog_;
-        notices_.clear();
-        return;
-    }
+    if (frontEndKey(key)) return;
     if (key == kF3) {
         bool back = ads.appState() == adsdk::AppState::Foreground;
         ads.setAppState(back ? adsdk::AppState::Background : adsdk::AppState::Foreground);
@@ -122,10 +160,7 @@ void TerminalGame::handleKey(int key) {
         toast(on ? "Network on" : "Network off");
         return;
     }
-    if (showHelp_) {
-        if (key == keys::kEscape || key == keys::kEnter) showHelp_ = false;
-        return;
-    }
+    if (showHelp_) return;
     // A full-screen ad takes all input, as on a phone; the person can only close it (or earn its reward).
     if (auto format = ads.onScreen()) {
         if (key == AdView::kCloseKey || key == keys::kEscape) ads.closeTop();
@@ -148,13 +183,13 @@ void TerminalGame::handleKey(int key) {
     }
     if (key == keys::kLeft) key = '<';
     if (key == keys::kRight) key = '>';
-    if (keys_.numberEntry()) {
+    if (frame_.numberEntry) {
         if (key >= '0' && key <= '9') {
             if (digits_.empty() && key == '0') return;
             digits_.push_back(static_cast<char>(key));
             digitsAt_ = now_;
             // Taken at once when no further digit could make a number on screen.
-            if (std::stoi(digits_) * 10 > keys_.highestNumber()) commitNumber();
+            if (std::stoi(digits_) * 10 > frame_.highestNumber) commitNumber();
             return;
         }
         if (!digits_.empty() && (key == keys::kEnter || key == keys::kBackspace || key == keys::kEscape)) {
@@ -163,17 +198,17 @@ void TerminalGame::handleKey(int key) {
             return;
         }
     }
-    if (auto target = keys_.lookup(key)) engine.input().press(target->op, target->arg);
+    if (const auto* b = frame_.buttonForKey(key)) press(*b);
 }
 
 void TerminalGame::commitNumber() {
     if (digits_.empty()) return;
     const int n = std::stoi(digits_);
     digits_.clear();
-    for (auto* b : SceneQuery(game_.engine()).visibleButtons())
-        if (b->arg() == n) {
-            if (!b->pressable()) toast(std::to_string(n) + " is locked");
-            game_.engine().input().press(b->op(), n);
+    for (const auto& b : frame_.buttons)
+        if (b.arg == n) {
+            if (!b.pressable) toast(std::to_string(n) + " is locked");
+            game_.engine().input().press(std::string(b.op), n);
             return;
         }
     toast("There is no " + std::to_string(n) + " here");
@@ -203,27 +238,21 @@ void TerminalGame::applyDriving() {
     }
     auto* car = busController();
     if (!car) return;
-    const auto scheme = vehicle::mobileControlType();
-    SceneQuery scene(game_.engine());
     // Steering follows the scheme's on-screen controls: levels 1 and 2 hide them. Tilting needs none.
-    bool steeringShown = scheme == vehicle::MobileControlType::Gyro ||
-                         (scheme == vehicle::MobileControlType::TouchButtons &&
-                          (scene.active("LeftBtn") || scene.active("RightBtn"))) ||
-                         (scheme == vehicle::MobileControlType::SteeringWheel && scene.active("SterrWheel"));
-    drive_.update(now_, scheme, steeringShown);
+    drive_.update(now_, vehicle::mobileControlType(), frame_.controls.steering);
     car->setInput(drive_.throttle(), drive_.steer());
 }
 
 void TerminalGame::step(double seconds) {
     now_ += seconds;
-    ++frame_;
+    ++frameCount_;
     if (!digits_.empty() && now_ - digitsAt_ >= kNumberPause) commitNumber();
     applyDriving();
     game_.tick(seconds);
     const auto& urls = game_.engine().app().openedURLs();
     for (; urlsSeen_ < urls.size(); ++urlsSeen_) toast("Opened in the browser: " + urls[urlsSeen_]);
     while (!toasts_.empty() && toasts_.front().until <= now_) toasts_.pop_front();
-    keys_.assign(SceneQuery(game_.engine()).visibleButtons());
+    rebuild();
 }
 
 // Frames at a fixed step, as many as the wall clock owes; after a long stall the game does not race to catch
@@ -246,9 +275,18 @@ void TerminalGame::advance(double wallSeconds, int width, int height) {
     if (frames == 4) owed_ = 0.0;
 }
 
-int TerminalGame::run() {
+namespace {
+void catchSignals() {
     interrupted = false;
     for (int sig : kEndingSignals) std::signal(sig, onSignal);
+}
+void releaseSignals() {
+    for (int sig : kEndingSignals) std::signal(sig, SIG_DFL);
+}
+}  // namespace
+
+int TerminalGame::run() {
+    catchSignals();
     TerminalScreen screen;
     Canvas canvas;
     boot();
@@ -270,8 +308,37 @@ int TerminalGame::run() {
         screen.present(canvas);
         std::this_thread::sleep_until(last + std::chrono::duration_cast<Clock::duration>(frameLength));
     }
-    for (int sig : kEndingSignals) std::signal(sig, SIG_DFL);
+    releaseSignals();
     return 0;
+}
+
+void TerminalGame::watch() {
+    catchSignals();
+    screen_ = std::make_unique<TerminalScreen>();
+    canvas_ = std::make_unique<Canvas>();
+}
+
+bool TerminalGame::show(double seconds) {
+    if (!screen_) return !finished();
+    now_ += seconds;
+    ++frameCount_;
+    while (!toasts_.empty() && toasts_.front().until <= now_) toasts_.pop_front();
+    // Only the front-end's own keys: the player here is watching, not playing.
+    while (auto event = screen_->poll())
+        if (event->kind == TerminalScreen::Event::Kind::Key) frontEndKey(event->key);
+    rebuild();
+    auto [w, h] = screen_->size();
+    paint(*canvas_, w, h);
+    screen_->present(*canvas_);
+    // Real speed: each frame waits for its share of wall time.
+    using Clock = std::chrono::steady_clock;
+    const double wall = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+    if (shownAt_ < 0.0 || wall - shownAt_ > 0.25) shownAt_ = wall;  // after a stall: no racing to catch up
+    shownAt_ += seconds;
+    std::this_thread::sleep_for(std::chrono::duration<double>(std::max(0.0, shownAt_ - wall)));
+    if (interrupted) exit_ = true;
+    if (finished()) releaseSignals();
+    return !finished();
 }
 
 void TerminalGame::paint(Canvas& canvas, int width, int height) {
@@ -293,9 +360,7 @@ void TerminalGame::paint(Canvas& canvas, int width, int height) {
             canvas.centred(0, first + static_cast<int>(i), width, rows[i].first, rows[i].second);
         return;
     }
-    auto& engine = game_.engine();
-    keys_.assign(SceneQuery(engine).visibleButtons());
-    PaintContext ctx{canvas, keys_, hits_, engine, now_, frame_};
+    PaintContext ctx{canvas, frame_, hits_, press_, now_, frameCount_};
     const int top = 1, bottom = height - 1, contentH = bottom - top;
 
     paintStatus(ctx, width);
@@ -303,14 +368,14 @@ void TerminalGame::paint(Canvas& canvas, int width, int height) {
         paintLog(ctx, 0, top, width, contentH);
     else if (inLevel())
         level_.paint(ctx, 0, top, width, contentH, drive_,
-                     AdView::cornerRows(game_.ads(), adsdk::AdPosition::TopRight));
+                     AdView::cornerRows(frame_, view::AdOnScreen::Corner::TopRight, contentH));
     else
         menu_.paint(ctx, 0, top, width, contentH);
-    AdView::paintBanners(ctx, game_.ads(), 0, top, width, contentH);
+    AdView::paintBanners(ctx, 0, top, width, contentH);
     const int noticeRows = paintNotices(ctx, 0, bottom - 1, width);
     paintToasts(ctx, 0, bottom - 2 - noticeRows, width);
-    if (game_.ads().appState() == adsdk::AppState::Background) paintBackground(ctx, 0, top, width, contentH);
-    if (game_.ads().onScreen()) {
+    if (!frame_.appInFront) paintBackground(ctx, 0, top, width, contentH);
+    if (frame_.fullScreenAd()) {
         // Nothing under a full-screen ad can be clicked.
         hits_.clear();
         AdView::paintFullScreen(ctx, game_.ads(), 0, top, width, contentH);
@@ -321,22 +386,26 @@ void TerminalGame::paint(Canvas& canvas, int width, int height) {
 
 void TerminalGame::paintStatus(PaintContext& ctx, int width) {
     auto& c = ctx.canvas;
-    auto& engine = game_.engine();
     c.fill(0, 0, width, 1, ' ', Style::Button);
-    std::string where = engine.scenes().activeName();
+    std::string where(frame_.scene);
     if (inLevel())
-        where = "Level " + std::to_string(game::LevelManager::instance->levelNumber);
-    else if (where == "MainMenu")
+        where = "Level " + std::to_string(frame_.bus.level);
+    else if (frame_.screen == view::Screen::Menu)
         where = "Menu";
-    SceneQuery scene(engine);
-    std::string coins = scene.text("coin_collect");
-    if (coins.empty()) coins = std::to_string(engine.getInt(game::keys::coin_collect));
+    // The balance as the menu shows it, else as saved.
+    std::string coins = std::to_string(frame_.coins);
+    for (const auto& t : frame_.texts)
+        if (t.name == "coin_collect") coins = std::string(t.text);
     char line[256];
-    std::snprintf(line, sizeof line, " BUS DRIVER | %s | Coins: %s | Sound: %s | Network: %s | App: %s",
-                  where.c_str(), coins.c_str(), engine.volume() > 0.0f ? "on" : "muted",
-                  engine.app().internetReachable() ? "on" : "off",
-                  game_.ads().appState() == adsdk::AppState::Foreground ? "in front" : "background");
-    c.text(0, 0, line, Style::Button, width);
+    if (width >= 100)
+        std::snprintf(line, sizeof line, " BUS DRIVER | %s | Coins: %s | Sound: %s | Network: %s | App: %s",
+                      where.c_str(), coins.c_str(), frame_.soundOn ? "on" : "muted",
+                      frame_.networkOn ? "on" : "off", frame_.appInFront ? "in front" : "background");
+    else
+        std::snprintf(line, sizeof line, " BUS DRIVER | %s | Coins: %s | Sound %s | Net %s%s", where.c_str(),
+                      coins.c_str(), frame_.soundOn ? "on" : "off", frame_.networkOn ? "on" : "off",
+                      frame_.appInFront ? "" : " | behind");
+    c.text(0, 0, line, Style::Button, width - 9);
     const char* help = "F1 help ";
     c.text(width - static_cast<int>(std::char_traits<char>::length(help)), 0, help, Style::Button);
 }
@@ -344,14 +413,14 @@ void TerminalGame::paintStatus(PaintContext& ctx, int width) {
 void TerminalGame::paintFooter(PaintContext& ctx, int width, int y) {
     auto& c = ctx.canvas;
     std::string left;
-    if (game_.ads().onScreen())
+    if (const auto* ad = frame_.fullScreenAd())
         left = " x/Esc close the ad" +
-               std::string(game_.ads().onScreen() == adsdk::Format::Rewarded ? "  r earn the reward" : "");
+               std::string(ad->format == view::AdOnScreen::Format::Rewarded ? "  r earn the reward" : "");
     else if (!digits_.empty())
         left = " Number: " + digits_ + "_   (Enter takes it, Esc cancels)";
     else if (inLevel())
         left = " Arrows drive  Left/Right steer  Up gas  Down brake";
-    else if (keys_.numberEntry())
+    else if (frame_.numberEntry)
         left = " Type a level's number to choose it";
     else
         left = " Press the key shown beside a button, or click it";

@@ -1,18 +1,22 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/game_app.h"
+#include "platform/engine/debug.h"
 #include "terminal/canvas.h"
 #include "terminal/drive_input.h"
-#include "app/game_app.h"
-#include "terminal/key_map.h"
+#include "terminal/keys.h"
 #include "terminal/level_view.h"
 #include "terminal/log_ring.h"
 #include "terminal/menu_view.h"
 #include "terminal/paint_context.h"
-#include "platform/engine/debug.h"
+#include "view/frame.h"
+#include "view/frame_builder.h"
 
 namespace app {
 
@@ -20,15 +24,16 @@ class TerminalScreen;
 
 /// The game played in a terminal: the real frame loop at a fixed step of wall time, keys and clicks turned
 /// into button presses (through the engine's input queue, as the runner's are) and driving input, and each
-/// frame drawn from the scene as it is, with the ads, a log view, help and toasts around it.
+/// frame drawn from the view of the scene on screen, with the ads, a log view, help and toasts around it.
 ///
 /// The loop itself is run(); the steps it is made of are public, so a test can drive them without a
-/// terminal.
+/// terminal. watch() and show() let something else drive the frames (the demo bot) while the terminal
+/// shows them at real speed.
 class TerminalGame {
 public:
-    /// The smallest terminal the layout fits.
-    static constexpr int kMinWidth = 100;
-    static constexpr int kMinHeight = 30;
+    /// The smallest terminal the layout fits (the default size of most terminals).
+    static constexpr int kMinWidth = 80;
+    static constexpr int kMinHeight = 24;
 
     /// How the loop runs.
     struct Options {
@@ -37,10 +42,19 @@ public:
     };
 
     TerminalGame(GameApp& game, Options options);
+    ~TerminalGame();
 
     /// Boots the app and plays in the terminal until the game quits, F10, or an interrupt; returns the exit
     /// code.
     int run();
+
+    /// Takes over the terminal to show frames someone else runs (see show()).
+    void watch();
+    /// Shows the frame just run, then waits until `seconds` of wall time have passed since the last one;
+    /// keys of the front-end itself (help, log, F10) work. Returns false once the person asked to leave.
+    bool show(double seconds);
+    /// A line at the bottom of the screen for a few seconds, and in the log (F2).
+    void say(const std::string& line);
 
     /// Opens the first scene.
     void boot();
@@ -64,8 +78,8 @@ public:
     [[nodiscard]] bool finished() const;
     /// The driving input as it stands.
     [[nodiscard]] const DriveInput& drive() const { return drive_; }
-    /// The keys of the last frame.
-    [[nodiscard]] const KeyMap& keys() const { return keys_; }
+    /// What is on screen, as last built.
+    [[nodiscard]] const view::Frame& frame() const { return frame_; }
 
 private:
     struct Toast {
@@ -73,9 +87,12 @@ private:
         double until;
     };
 
+    void rebuild();
+    void press(const view::Button& button);
     void commitNumber();
     void applyDriving();
     void toast(std::string text);
+    bool frontEndKey(int key);
     void paintStatus(PaintContext& ctx, int width);
     void paintFooter(PaintContext& ctx, int width, int y);
     void paintLog(PaintContext& ctx, int x, int y, int w, int h);
@@ -83,11 +100,13 @@ private:
     void paintBackground(PaintContext& ctx, int x, int y, int w, int h);
     void paintToasts(PaintContext& ctx, int x, int y, int w);
     int paintNotices(PaintContext& ctx, int x, int bottom, int w);
-    [[nodiscard]] bool inLevel() const;
+    [[nodiscard]] bool inLevel() const { return frame_.screen == view::Screen::Level; }
 
     GameApp& game_;
     Options options_;
-    KeyMap keys_;
+    view::FrameBuilder builder_;
+    view::Frame frame_;
+    std::function<void(const view::Button&)> press_;
     DriveInput drive_;
     LogRing log_;
     engine::ScopedLogSink sink_;  // after log_: it writes into it
@@ -99,16 +118,20 @@ private:
     int64_t unsavedShown_ = 0;
     double owed_ = 0.0;
     size_t urlsSeen_ = 0;
+    double boughtSeen_ = -1.0;
     bool showLog_ = false;
     bool showHelp_ = false;
     bool exit_ = false;
     std::string digits_;
     double digitsAt_ = 0.0;
     double now_ = 0.0;
-    long frame_ = 0;
+    long frameCount_ = 0;
     // The id of the level manager the driving input belongs to (0: none). An id, not an address: a reloaded
     // level's manager can sit where the last one was freed.
     uint64_t levelInPlay_ = 0;
+    std::unique_ptr<TerminalScreen> screen_;
+    std::unique_ptr<Canvas> canvas_;
+    double shownAt_ = -1.0;  // wall time of the last frame shown, for show()'s pacing
 };
 
 }  // namespace app

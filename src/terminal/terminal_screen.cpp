@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "terminal/key_map.h"
+#include "terminal/keys.h"
 
 namespace app {
 namespace {

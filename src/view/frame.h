@@ -91,7 +91,9 @@ struct Bus {
     float steer = 0.0f;         ///< -1..1 as the car controller has it
     float throttle = 0.0f;      ///< -1..1 as the car controller has it
     float revs = 0.0f;          ///< 0..1 engine sound level
+    bool engineOff = false;     ///< the engine is off and its start control shows
     bool engineRunning = false; ///< engine started
+    bool beltOpen = false;      ///< the seat belt is open and its control shows
     bool seatBelt = false;      ///< seat belt fastened
     bool lightsOn = false;      ///< headlights on (night levels)
     int hits = 0;               ///< obstacle hits in this attempt
@@ -99,6 +101,17 @@ struct Bus {
     double lastHitAt = -1.0;    ///< game time of the latest hit, -1 when none this attempt
     Camera camera = Camera::Driving;  ///< the camera in use
     int level = 0;              ///< level number in play
+    glm::vec3 levelOrigin{0.0f};  ///< world position of the level's root (its plan's space)
+    glm::quat levelRotation{1.0f, 0.0f, 0.0f, 0.0f};  ///< world rotation of the level's root
+};
+
+/// The driving controls of the scheme in use (level screen only).
+struct Controls {
+    enum class Scheme { Buttons, Tilt, Wheel };
+    Scheme scheme = Scheme::Buttons;  ///< the control type chosen
+    bool steering = false;  ///< the scheme's steering controls show (levels 1 and 2 have none)
+    bool gasCalling = false;  ///< the gas pedal draws attention to itself (the bus may go)
+    bool gasHint = false;     ///< the "hold to drive" hint shows
 };
 
 /// What kind of thing a world object is, for drawing.
@@ -195,6 +208,7 @@ struct Frame {
     bool appInFront = true;
 
     Bus bus;
+    Controls controls;
     Garage garage;
     Outcome outcome;
     Loading loading;

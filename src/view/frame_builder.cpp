@@ -18,7 +18,9 @@
 #include "platform/engine/image.h"
 #include "platform/engine/mesh_renderer.h"
 #include "platform/engine/text.h"
+#include "platform/engine/animator.h"
 #include "platform/vehicle/car_controller.h"
+#include "platform/vehicle/mobile_control_type.h"
 #include "scenes/level_plan.h"
 #include "view/captions.h"
 
@@ -360,14 +362,45 @@ void FrameBuilder::collectLevel(engine::Engine& engine, Frame& frame) {
         b.throttle = car->throttle();
         b.revs = std::clamp(car->engineVolume() / 0.1f, 0.0f, 1.0f);
     }
+    glm::vec3 body = b.position;  // the centre of the body box
     for (const auto& child : bus->children())
         if (child->name() == "Bus_Body_Trigger")
-            if (auto box = child->getComponent<engine::BoxCollider>().getOrNull()) b.size = box->size;
+            if (auto box = child->getComponent<engine::BoxCollider>().getOrNull()) {
+                b.size = box->size;
+                body = child->position() + child->rotation() * box->center;
+            }
+    b.engineOff = active(engine, "EngineOff");
     b.engineRunning = active(engine, "EngineOn");
+    b.beltOpen = active(engine, "SeatBeltOn");
     b.seatBelt = active(engine, "SeatBeltOff");
     b.lightsOn = frame.sky.night && manager->BusLights && manager->BusLights->childCount() > 1 &&
                  manager->BusLights->child(0)->activeInHierarchy();
     b.camera = cameraOf(engine, b.index);
+
+    auto& c = frame.controls;
+    switch (vehicle::mobileControlType()) {
+        case vehicle::MobileControlType::TouchButtons:
+            c.scheme = Controls::Scheme::Buttons;
+            c.steering = active(engine, "LeftBtn") || active(engine, "RightBtn");
+            break;
+        case vehicle::MobileControlType::Gyro:
+            c.scheme = Controls::Scheme::Tilt;
+            c.steering = true;  // tilting needs no control on screen
+            break;
+        case vehicle::MobileControlType::SteeringWheel:
+            c.scheme = Controls::Scheme::Wheel;
+            c.steering = active(engine, "SterrWheel");
+            break;
+    }
+    if (auto gas = engine.scenes().findActive("GasBtn")) {
+        auto anim = gas->getComponent<engine::Animator>().getOrNull();
+        c.gasCalling = anim && anim->state == "startrace";
+        if (gas->childCount() > 1) {
+            auto hint = gas->child(1);
+            auto img = hint->getComponent<engine::Image>().getOrNull();
+            c.gasHint = img && img->enabled && hint->activeInHierarchy();
+        }
+    }
 
     if (active(engine, "levelCompleteMenu"))
         frame.outcome.kind = Outcome::Kind::Complete;
@@ -392,10 +425,13 @@ void FrameBuilder::collectLevel(engine::Engine& engine, Frame& frame) {
 
     const int n = manager->levelNumber;
     if (n >= 1 && static_cast<size_t>(n) <= manager->levels.size())
-        if (auto* root = manager->levels[static_cast<size_t>(n - 1)].getOrNull())
+        if (auto* root = manager->levels[static_cast<size_t>(n - 1)].getOrNull()) {
+            b.levelOrigin = root->position();
+            b.levelRotation = root->rotation();
             collectWorld(*root, n, frame.sky.night, frame);
+        }
     if (b.visible)
-        frame.world.push_back({Kind::Bus, bus->name(), b.position, b.rotation, b.size,
+        frame.world.push_back({Kind::Bus, bus->name(), body, b.rotation, b.size,
                                colourOf(Kind::Bus, frame.sky.night)});
 }
 
@@ -494,6 +530,7 @@ void FrameBuilder::build(engine::Engine& engine, const adsdk::AdNetwork& ads, Fr
     frame.numberEntry = false;
     frame.highestNumber = 0;
     frame.bus = {};
+    frame.controls = {};
     frame.garage = {};
     frame.outcome = {};
     frame.loading = {};

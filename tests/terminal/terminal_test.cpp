@@ -14,7 +14,7 @@
 #include "terminal/canvas.h"
 #include "terminal/drive_input.h"
 #include "app/game_app.h"
-#include "terminal/key_map.h"
+#include "terminal/keys.h"
 #include "runner/scene_query.h"
 #include "terminal/terminal_game.h"
 #include "level/level_manager.h"
@@ -102,91 +102,6 @@ TEST(DriveInput, WheelTurnsInStepsAndCentresItself) {
     EXPECT_FLOAT_EQ(d.steer(), 0.0f);
 }
 
-// ---- keys for the buttons on screen -------------------------------------------------------------------
-
-class KeyMapTest : public ::testing::Test {
-protected:
-    KeyMapTest() : engine_(std::make_unique<engine::MemoryStore>()) {
-        engine_.scenes().registerScene("Keys", [this](engine::Scene& s) { build_(s); });
-    }
-
-    // Lays out one root holding a button per entry: {object name, op, arg}.
-    struct Spec {
-        Spec(std::string n, std::string o, std::optional<int> a = std::nullopt, bool on = true)
-            : name(std::move(n)), op(std::move(o)), arg(a), active(on) {}
-        std::string name, op;
-        std::optional<int> arg;
-        bool active;
-    };
-    void load(const std::vector<Spec>& specs) {
-        build_ = [specs](engine::Scene& s) {
-            auto root = s.root("Canvas");
-            for (const auto& spec : specs) {
-                auto o = root->addChild(spec.name);
-                o->addComponent<engine::Button>()->bind(
-                    spec.op, [] {}, spec.arg);
-                if (!spec.active) o->setActive(false);
-            }
-        };
-        engine_.scenes().loadImmediately("Keys");
-    }
-    void assign() { keys_.assign(SceneQuery(engine_).visibleButtons()); }
-    std::string label(const std::string& name) {
-        auto o = engine_.scenes().find(name);
-        return keys_.labelFor(*o->getComponent<engine::Button>());
-    }
-
-    engine::Engine engine_;
-    std::function<void(engine::Scene&)> build_;
-    KeyMap keys_;
-};
-
-TEST_F(KeyMapTest, CommonOperationsHaveFixedKeysAndTheRestTakeFreeOnes) {
-    load({{"a", "Mystery"},
-          {"b", "play"},
-          {"c", "closeTrainPanel"},
-          {"d", "SelectMode"},
-          {"e", "SelectMode"},
-          {"f", "Other"},
-          {"g", "openSetting"}});
-    assign();
-    EXPECT_EQ(label("b"), "Enter");
-    EXPECT_EQ(label("c"), "Esc");
-    EXPECT_EQ(label("g"), "s");
-    EXPECT_EQ(label("a"), "1");
-    EXPECT_EQ(label("d"), "2");
-    EXPECT_EQ(label("e"), "2") << "a press reaches the first button of an operation: one key for all of them";
-    EXPECT_EQ(label("f"), "3");
-    auto target = keys_.lookup(keys::kEnter);
-    ASSERT_TRUE(target);
-    EXPECT_EQ(target->op, "play");
-    EXPECT_FALSE(keys_.lookup('9'));
-}
-
-TEST_F(KeyMapTest, NumberedButtonsKeepTheDigitsForTypingTheirNumber) {
-    load({{"levels[0]", "selectLevel", 1}, {"levels[1]", "selectLevel", 2}, {"x", "Mystery"}});
-    assign();
-    EXPECT_TRUE(keys_.numberEntry());
-    EXPECT_EQ(keys_.highestNumber(), 2);
-    EXPECT_EQ(label("levels[1]"), "2");
-    EXPECT_EQ(label("x"), "a");
-    EXPECT_FALSE(keys_.lookup('1'));
-}
-
-TEST_F(KeyMapTest, AButtonKeepsItsKeyWhenAPanelOpensBeforeIt) {
-    load({{"panel1", "PanelOne", std::nullopt, false},
-          {"panel2", "PanelTwo", std::nullopt, false},
-          {"hud", "OpenThePanel"}});
-    assign();
-    EXPECT_EQ(label("hud"), "1");
-    engine_.scenes().find("panel1")->setActive(true);
-    engine_.scenes().find("panel2")->setActive(true);
-    assign();
-    EXPECT_EQ(label("hud"), "1");
-    EXPECT_EQ(label("panel1"), "2");
-    EXPECT_EQ(label("panel2"), "3");
-}
-
 // ---- the front-end in process, without a terminal -----------------------------------------------------
 
 class TerminalGameTest : public ::testing::Test {
@@ -218,7 +133,7 @@ protected:
             closeAds();
             if (shows(text)) return;
         }
-        FAIL() << "after key " << KeyMap::keyName(k) << " the screen does not show '" << text << "':\n"
+        FAIL() << "after key " << keys::name(k) << " the screen does not show '" << text << "':\n"
                << screen();
     }
     void waitFor(const std::string& text, double timeout = 3.0) {
@@ -252,10 +167,12 @@ protected:
 };
 
 TEST_F(TerminalGameTest, ATooSmallTerminalAsksForALargerOne) {
+    game_.paint(canvas_, 79, 24);
+    EXPECT_NE(canvas_.dump().find("This terminal is 79x24"), std::string::npos);
+    EXPECT_NE(canvas_.dump().find("at least 80x24"), std::string::npos);
     game_.paint(canvas_, 80, 24);
-    EXPECT_NE(canvas_.dump().find("This terminal is 80x24"), std::string::npos);
-    EXPECT_NE(canvas_.dump().find("at least 100x30"), std::string::npos);
-    EXPECT_EQ(screen().find("This terminal"), std::string::npos) << "large enough again: the game is back";
+    EXPECT_EQ(canvas_.dump().find("This terminal"), std::string::npos) << "80x24 is playable";
+    EXPECT_EQ(screen().find("This terminal"), std::string::npos);
 }
 
 TEST_F(TerminalGameTest, TheGameStandsStillWhileTheTerminalIsTooSmall) {
@@ -280,7 +197,7 @@ TEST_F(TerminalGameTest, TheTooSmallNoticeWrapsToAnyWidth) {
     for (int width : {20, 12}) {
         game_.paint(canvas_, width, 24);
         const std::string dump = canvas_.dump();
-        for (const char* word : {"terminal", "least", "100x30", "F10"})
+        for (const char* word : {"terminal", "least", "80x24", "F10"})
             EXPECT_NE(dump.find(word), std::string::npos) << word << " at width " << width << ":\n" << dump;
     }
 }
@@ -556,10 +473,13 @@ TEST_F(RealTerminal, CtrlBackslashGivesTheTerminalBack) {
 }
 
 TEST_F(RealTerminal, AskForALargerTerminalAndRedrawWhenResized) {
-    ASSERT_TRUE(tmux_->start(binary_.string() + " play --store " + (dir_ / "save.db").string(), 80, 24));
-    waitFor("Please make it at least 100x30");
-    tmux_->resize(120, 35);
+    ASSERT_TRUE(tmux_->start(binary_.string() + " play --store " + (dir_ / "save.db").string(), 70, 20));
+    waitFor("Please make it at least 80x24");
+    // The default size of most terminals is enough to play.
+    tmux_->resize(80, 24);
     waitFor("Loading...");
+    waitFor("Collect 150 coins", 15.0);
+    press("Enter", "Coins: 150");
 }
 
 }  // namespace
