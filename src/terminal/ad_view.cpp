@@ -13,7 +13,7 @@ struct Footprint {
     int w, h;
 };
 Footprint footprint(const view::AdOnScreen& ad, int areaH) {
-    if (ad.heightPt > 50) return areaH < 28 ? Footprint{22, 6} : Footprint{26, 10};
+    if (ad.heightPt > 50) return areaH < 28 ? Footprint{24, 6} : Footprint{26, 10};
     return {28, 3};
 }
 

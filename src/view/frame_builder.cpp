@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 #include "driving/character_move.h"
 #include "driving/move.h"
@@ -89,8 +90,26 @@ bool isPanel(const engine::SceneObject& o) {
     return parent->name() == "Canvas" && !parent->parent();
 }
 
-bool active(engine::Engine& engine, const std::string& name) {
-    return engine.scenes().findActive(name).alive();
+const engine::SceneObject* findActive(const engine::SceneObject& o, std::string_view name) {
+    if (!o.activeInHierarchy()) return nullptr;
+    if (o.name() == name) return &o;
+    for (const auto& child : o.children())
+        if (const auto* found = findActive(*child, name)) return found;
+    return nullptr;
+}
+
+// The first object of that name active in the hierarchy, in search order. By string_view: a name longer
+// than the small-string buffer would otherwise cost an allocation per question.
+const engine::SceneObject* findActive(engine::Engine& engine, std::string_view name) {
+    const engine::SceneObject* found = nullptr;
+    engine.scenes().forEachRoot([&](engine::SceneObject& root) {
+        if (!found) found = findActive(root, name);
+    });
+    return found;
+}
+
+bool active(engine::Engine& engine, std::string_view name) {
+    return findActive(engine, name) != nullptr;
 }
 
 bool hasMover(const engine::SceneObject& o) {
@@ -119,12 +138,8 @@ glm::vec4 colourOf(Kind kind, bool night) {
 Camera cameraOf(engine::Engine& engine, int bus) {
     char name[32];
     auto named = [&](const char* field, int i) {
-        auto end = std::to_chars(name, name + 20, i).ptr;  // "Camera[17]" fits the small-string buffer
-        std::string s(field);
-        s += '[';
-        s.append(name, end);
-        s += ']';
-        return s;
+        const int n = std::snprintf(name, sizeof name, "%s[%d]", field, i);
+        return std::string_view(name, static_cast<size_t>(std::max(0, n)));
     };
     if (active(engine, "AnimCam")) return Camera::CutScene;
     if (active(engine, named("dashboard", bus))) return Camera::Dashboard;
@@ -392,11 +407,11 @@ void FrameBuilder::collectLevel(engine::Engine& engine, Frame& frame) {
             c.steering = active(engine, "SterrWheel");
             break;
     }
-    if (auto gas = engine.scenes().findActive("GasBtn")) {
+    if (const auto* gas = findActive(engine, "GasBtn")) {
         auto anim = gas->getComponent<engine::Animator>().getOrNull();
         c.gasCalling = anim && anim->state == "startrace";
         if (gas->childCount() > 1) {
-            auto hint = gas->child(1);
+            const auto& hint = gas->children()[1];
             auto img = hint->getComponent<engine::Image>().getOrNull();
             c.gasHint = img && img->enabled && hint->activeInHierarchy();
         }

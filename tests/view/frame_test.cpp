@@ -1,0 +1,361 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <new>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/game_app.h"
+#include "platform/ads_sdk/ad_network.h"
+#include "platform/engine/button.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/memory_store.h"
+#include "runner/runner.h"
+#include "runner/script.h"
+#include "scenes/level_plan.h"
+#include "view/frame.h"
+#include "view/frame_builder.h"
+
+// Counts every allocation of this test program, so a test can hold a steady frame to none. (g++ sees the
+// malloc behind a replaced operator new inlined next to the matching delete's free, and warns wrongly.)
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+namespace {
+std::atomic<long> allocations{0};
+}
+void* operator new(std::size_t n) {
+    ++allocations;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) {
+    ++allocations;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace view {
+namespace {
+
+// ---- key rules on a small scene of buttons ------------------------------------------------------------
+
+class KeyRules : public ::testing::Test {
+protected:
+    KeyRules() : engine_(std::make_unique<engine::MemoryStore>()), ads_(engine_.trace()) {
+        engine_.scenes().registerScene("Keys", [this](engine::Scene& s) { build_(s); });
+    }
+
+    // One root holding a button per entry: {object name, op, arg, active}.
+    struct Spec {
+        Spec(std::string n, std::string o, std::optional<int> a = std::nullopt, bool on = true)
+            : name(std::move(n)), op(std::move(o)), arg(a), active(on) {}
+        std::string name, op;
+        std::optional<int> arg;
+        bool active;
+    };
+    void load(const std::vector<Spec>& specs) {
+        build_ = [specs](engine::Scene& s) {
+            auto root = s.root("Canvas");
+            for (const auto& spec : specs) {
+                auto o = root->addChild(spec.name);
+                o->addComponent<engine::Button>()->bind(spec.op, [] {}, spec.arg);
+                if (!spec.active) o->setActive(false);
+            }
+        };
+        engine_.scenes().loadImmediately("Keys");
+    }
+    void build() { builder_.build(engine_, ads_, frame_); }
+    const Button& button(std::string_view name) {
+        for (const auto& b : frame_.buttons)
+            if (b.name == name) return b;
+        throw std::runtime_error("no button " + std::string(name));
+    }
+    std::string key(std::string_view name) { return std::string(button(name).keyName); }
+
+    engine::Engine engine_;
+    adsdk::AdNetwork ads_;
+    std::function<void(engine::Scene&)> build_;
+    FrameBuilder builder_;
+    Frame frame_;
+};
+
+TEST_F(KeyRules, FixedKeysForCommonOperationsAndAKeyOfItsOwnForEveryOtherButton) {
+    load({{"a", "Mystery"},
+          {"b", "play"},
+          {"c", "closeTrainPanel"},
+          {"SelectMode", "SelectMode"},
+          {"SelectMode", "SelectMode"},
+          {"SelectMode", "SelectMode"},
+          {"g", "openSetting"},
+          {"h", "soundOn"},
+          {"i", "soundOff"}});
+    build();
+    EXPECT_EQ(key("b"), "Enter");
+    EXPECT_EQ(key("c"), "Esc");
+    EXPECT_EQ(key("g"), "s");
+    EXPECT_EQ(key("h"), "m");
+    EXPECT_EQ(key("a"), "1");
+    // Buttons sharing an operation each get their own key: a press reaches the first, a tap the others.
+    EXPECT_EQ(frame_.buttons[3].keyName, "2");
+    EXPECT_EQ(frame_.buttons[4].keyName, "3");
+    EXPECT_EQ(frame_.buttons[5].keyName, "4");
+    EXPECT_EQ(key("i"), "5") << "its fixed key is taken by a button shown with it";
+    EXPECT_TRUE(frame_.buttons[3].firstOfOp);
+    EXPECT_FALSE(frame_.buttons[4].firstOfOp);
+    EXPECT_FALSE(frame_.buttons[5].firstOfOp);
+    std::set<int> seen;
+    for (const auto& b : frame_.buttons) EXPECT_TRUE(seen.insert(b.key).second) << b.name << " shares a key";
+    EXPECT_EQ(frame_.buttonForKey('3')->path, "Canvas/4") << "the path reaches this very button";
+    EXPECT_EQ(frame_.buttonForKey('2')->path, "SelectMode");
+    EXPECT_EQ(frame_.buttonForKey('9'), nullptr);
+}
+
+TEST_F(KeyRules, NumberedButtonsAreTypedByNumberAndKeepTheDigitsFree) {
+    load({{"levels[0]", "selectLevel", 1}, {"levels[1]", "selectLevel", 2}, {"x", "Mystery"}});
+    build();
+    EXPECT_TRUE(frame_.numberEntry);
+    EXPECT_EQ(frame_.highestNumber, 2);
+    EXPECT_EQ(key("levels[1]"), "2");
+    EXPECT_EQ(button("levels[1]").key, keys::kNone);
+    EXPECT_EQ(key("x"), "a");
+    EXPECT_EQ(frame_.buttonForKey('1'), nullptr);
+}
+
+TEST_F(KeyRules, AButtonKeepsItsKeyWhenAPanelOpensBeforeIt) {
+    load({{"panel1", "PanelOne", std::nullopt, false},
+          {"panel2", "PanelTwo", std::nullopt, false},
+          {"hud", "OpenThePanel"}});
+    build();
+    EXPECT_EQ(key("hud"), "1");
+    engine_.scenes().find("panel1")->setActive(true);
+    engine_.scenes().find("panel2")->setActive(true);
+    build();
+    EXPECT_EQ(key("hud"), "1");
+    EXPECT_EQ(key("panel1"), "2");
+    EXPECT_EQ(key("panel2"), "3");
+}
+
+// ---- the real game, played through the runner's commands ----------------------------------------------
+
+// The runner's way through the menu into level n, as the play-loop tests take it.
+std::string toLevel(int n) {
+    return "set LevelPlayed " + std::to_string(n - 1) + R"(
+wait 9
+ad close
+ad close
+wait 1
+press GetCoins
+wait 0.5
+press play
+wait 0.2
+press SelectFirst
+frames 2
+press selectTrain
+wait 0.5
+ad close
+press openModespanel
+frames 2
+press SelectMode
+frames 2
+press openModeWeatherPanel
+wait 0.5
+ad close
+press Selectweather
+frames 2
+press openLevelPanel
+frames 2
+press selectLevel )" + std::to_string(n) + R"(
+frames 2
+press loadSelectedLevel
+frames 5
+ad close
+wait 8
+)";
+}
+
+class Played : public ::testing::Test {
+protected:
+    Played() : out_(std::tmpfile()), runner_(game_, out_, {}) { game_.boot(); }
+    ~Played() override { std::fclose(out_); }
+
+    // Plays the lines one command at a time, building the frame after each, as a front-end would.
+    void play(const std::string& script) {
+        auto parsed = app::parseScript(script);
+        ASSERT_TRUE(parsed.ok()) << parsed.errors.front().message;
+        for (const auto& c : parsed.commands) {
+            runner_.execute(c.action);
+            build();
+        }
+    }
+    void build() { builder_.build(game_.engine(), game_.ads(), frame_); }
+    // The object a name path reaches, as `show` resolves it.
+    engine::SceneObject* resolve(std::string_view path) {
+        auto slash = path.find('/');
+        auto o = game_.engine().scenes().find(std::string(path.substr(0, slash)));
+        engine::SceneObject* at = o.getOrNull();
+        while (at && slash != std::string_view::npos) {
+            auto next = path.find('/', slash + 1);
+            size_t i = std::stoul(std::string(path.substr(slash + 1, next - slash - 1)));
+            at = i < at->childCount() ? at->child(i).getOrNull() : nullptr;
+            slash = next;
+        }
+        return at;
+    }
+    // Every screen: no two buttons share a key, and each path reaches its own button.
+    void checkButtons(const char* where) {
+        std::set<int> keys;
+        for (const auto& b : frame_.buttons) {
+            if (b.key != keys::kNone) {
+                EXPECT_TRUE(keys.insert(b.key).second) << where << ": " << b.name;
+            }
+            auto* o = resolve(b.path);
+            ASSERT_NE(o, nullptr) << where << ": " << b.path;
+            EXPECT_EQ(o->getComponent<engine::Button>().getOrNull(), builder_.sceneButton(frame_, b))
+                << where << ": " << b.path;
+        }
+    }
+    const Button* button(std::string_view op, int nth = 0) {
+        for (const auto& b : frame_.buttons)
+            if (b.op == op && nth-- == 0) return &b;
+        return nullptr;
+    }
+    long allocationsOfOneBuild() {
+        build();
+        build();  // buffers have grown to this screen
+        const long before = allocations;
+        build();
+        return allocations - before;
+    }
+
+    app::GameApp game_{std::make_unique<engine::MemoryStore>()};
+    std::FILE* out_;
+    app::Runner runner_;
+    FrameBuilder builder_;
+    Frame frame_;
+};
+
+TEST_F(Played, EveryScreenGivesEachButtonItsOwnKeyAndAPathToIt) {
+    play(toLevel(1).substr(0, toLevel(1).find("press openModespanel")));
+    checkButtons("garage");
+    play("press openModespanel\nframes 2\n");
+    checkButtons("graphics");
+    play("press openModeWeatherPanel\nframes 2\n");
+    ASSERT_EQ(frame_.screen, Screen::Menu);
+    const Button* modes[] = {button("SelectMode", 0), button("SelectMode", 1), button("SelectMode", 2)};
+    for (const auto* m : modes) ASSERT_NE(m, nullptr);
+    EXPECT_EQ(modes[0]->caption, "CityMode");
+    EXPECT_EQ(modes[2]->caption, "HillMode");
+    EXPECT_NE(modes[0]->key, modes[1]->key);
+    EXPECT_NE(modes[1]->key, modes[2]->key);
+    EXPECT_NE(modes[0]->key, modes[2]->key);
+    EXPECT_TRUE(modes[0]->firstOfOp);
+    EXPECT_FALSE(modes[2]->firstOfOp) << "a press of SelectMode reaches CityMode; HillMode needs its path";
+    EXPECT_EQ(modes[0]->path, "SelectMode");
+    checkButtons("mode");
+    EXPECT_EQ(frame_.panels[static_cast<size_t>(frame_.panelNamed("ModePanel"))].title, "Select Mode");
+}
+
+TEST_F(Played, LockMarkersShowOnTheLevelsNotYetOpen) {
+    play(toLevel(2).substr(0, toLevel(2).find("press selectLevel")));
+    ASSERT_TRUE(frame_.numberEntry);
+    EXPECT_EQ(frame_.highestNumber, 50);
+    const Button* one = button("selectLevel", 0);
+    const Button* two = button("selectLevel", 1);
+    const Button* three = button("selectLevel", 2);
+    ASSERT_TRUE(one && two && three);
+    EXPECT_FALSE(one->locked);
+    EXPECT_TRUE(one->pressable);
+    EXPECT_FALSE(two->locked) << "level 1 was played: level 2 is open";
+    EXPECT_TRUE(three->locked);
+    EXPECT_FALSE(three->pressable);
+    EXPECT_EQ(three->keyName, "3");
+    EXPECT_EQ(three->path, "levels[2]");
+    checkButtons("levels");
+}
+
+TEST_F(Played, TheLevelInPlayShowsTheBusAndItsWorldByKind) {
+    play(toLevel(1));
+    ASSERT_EQ(frame_.screen, Screen::Level);
+    EXPECT_TRUE(frame_.bus.inPlay);
+    EXPECT_EQ(frame_.bus.level, 1);
+    EXPECT_EQ(frame_.bus.hits, 0);
+    EXPECT_EQ(frame_.bus.camera, Camera::Driving);
+    EXPECT_FALSE(frame_.sky.night);
+    EXPECT_EQ(frame_.sky.material, "DaySky");
+    std::map<Kind, int> count;
+    for (const auto& o : frame_.world) ++count[o.kind];
+    const auto& plan = scenes::planLevel(1);
+    EXPECT_EQ(count[Kind::Road], static_cast<int>(plan.road.size()));
+    EXPECT_EQ(count[Kind::Obstacle], static_cast<int>(plan.obstacles.size()));
+    EXPECT_EQ(count[Kind::FinishLine], 1);
+    EXPECT_EQ(count[Kind::Bus], 1);
+    EXPECT_GT(count[Kind::Scenery] + count[Kind::Mover], 0);
+    for (const auto& o : frame_.world)
+        if (o.kind == Kind::FinishLine) {
+            EXPECT_NEAR(o.position.z, plan.finishLine.centre.z, 0.01f);
+        }
+    EXPECT_GE(frame_.panelNamed("HUD"), 0);
+    checkButtons("level");
+}
+
+TEST_F(Played, TheOutcomeMenusSayWhatTheAttemptEarned) {
+    play("set coin_collect 1000\n" + toLevel(1) + "contact GameOver\nwait 0.2\n");
+    EXPECT_EQ(frame_.bus.hits, 1);
+    EXPECT_GE(frame_.bus.lastHitAt, 0.0);
+    EXPECT_EQ(frame_.outcome.kind, Outcome::Kind::None);
+    play("contact finishline\nwait 4\n");
+    ASSERT_EQ(frame_.outcome.kind, Outcome::Kind::Complete);
+    EXPECT_EQ(frame_.outcome.earned, 300);
+    EXPECT_EQ(frame_.outcome.balance, 1000 + 150 + 300);
+
+    // The next attempt starts from nothing earned; three hits fail it and earn nothing.
+    play("ad close\npress OnRestartClick\nwait 5\nad close\nwait 3\n");
+    EXPECT_EQ(frame_.outcome.kind, Outcome::Kind::None);
+    EXPECT_EQ(frame_.bus.hits, 0);
+    EXPECT_LT(frame_.bus.lastHitAt, 0.0);
+    play("contact GameOver\nwait 5.2\ncontact GameOver\nwait 5.2\ncontact GameOver\nwait 3.4\n");
+    ASSERT_EQ(frame_.outcome.kind, Outcome::Kind::Fail);
+    EXPECT_EQ(frame_.outcome.earned, 0);
+    EXPECT_EQ(frame_.outcome.balance, 1450);
+}
+
+TEST_F(Played, TheGarageMarksTheBusInUseAndConfirmsAPurchase) {
+    play("set coin_collect 5000\n" + toLevel(1).substr(0, toLevel(1).find("press SelectFirst")));
+    EXPECT_EQ(frame_.garage.onShow, 0);
+    EXPECT_EQ(frame_.garage.inUse, 0);
+    EXPECT_TRUE(frame_.garage.owned);
+    play("press nextTrain\nframes 2\n");
+    EXPECT_EQ(frame_.garage.onShow, 1);
+    EXPECT_FALSE(frame_.garage.owned);
+    EXPECT_EQ(frame_.garage.price, 2000);
+    EXPECT_EQ(frame_.garage.lastBought, -1);
+    play("press purchaseTrain\nframes 2\n");
+    EXPECT_TRUE(frame_.garage.owned);
+    EXPECT_EQ(frame_.garage.lastBought, 1);
+    EXPECT_EQ(frame_.garage.lastBoughtFor, 2000);
+    EXPECT_EQ(frame_.coins, 5150 - 2000);
+    play("press selectTrain\nwait 0.5\n");
+    EXPECT_EQ(frame_.garage.inUse, 1);
+}
+
+TEST_F(Played, ASteadyFrameIsBuiltWithoutAllocating) {
+    play(toLevel(1).substr(0, toLevel(1).find("press openModespanel")));
+    ASSERT_FALSE(frame_.ads.empty()) << "banners are up in the garage";
+    EXPECT_EQ(allocationsOfOneBuild(), 0) << "garage";
+    play(toLevel(1).substr(toLevel(1).find("press openModespanel")));
+    ASSERT_EQ(frame_.screen, Screen::Level);
+    EXPECT_EQ(allocationsOfOneBuild(), 0) << "level";
+}
+
+}  // namespace
+}  // namespace view
