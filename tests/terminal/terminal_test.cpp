@@ -18,6 +18,7 @@
 #include "runner/scene_query.h"
 #include "terminal/terminal_game.h"
 #include "level/level_manager.h"
+#include "platform/engine/box_collider.h"
 #include "platform/engine/button.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/memory_store.h"
@@ -312,6 +313,66 @@ TEST_F(TerminalGameTest, ARestartedLevelStartsWithThePhoneLevel) {
     run(0.1);
     EXPECT_FLOAT_EQ(game_.drive().tiltAngle(), 0.0f);
     vehicle::setMobileControlType(vehicle::MobileControlType::TouchButtons);  // global: the next test starts clean
+}
+
+TEST_F(TerminalGameTest, EachModeButtonHasItsOwnKeyAndReachesItsOwnMode) {
+    run(8.5);
+    waitFor("[Enter] Collect 150 coins");
+    key(keys::kEnter, "Coins: 150");
+    key(keys::kEnter, "Price: 0 coins");
+    key(keys::kEnter, "Drive this bus");
+    key(keys::kEnter, "Graphics");
+    key(keys::kEnter, "Select Mode");
+    EXPECT_TRUE(shows("[1] CityMode  [2] HighwayMode  [3] HillMode")) << screen();
+    key('3', "[Enter] Next");
+    std::vector<std::string> modes;
+    for (const auto& e : app_.analytics().events())
+        if (e.name == "CityMode" || e.name == "HighwayMode" || e.name == "HillMode") modes.push_back(e.name);
+    EXPECT_EQ(modes, std::vector<std::string>{"HillMode"}) << "the third key pressed the third button";
+}
+
+TEST_F(TerminalGameTest, HitsFlashOnTheRoadAndTheMenusSayWhatWasEarned) {
+    toLevel1();
+    auto* manager = game::LevelManager::instance.getOrNull();
+    ASSERT_NE(manager, nullptr);
+    manager->checkRespawnCount();  // a hit, as an obstacle contact counts it
+    run(0.1);
+    EXPECT_TRUE(shows("HIT 1 of 3")) << screen();
+    run(LevelView::kHitFlashSeconds);
+    EXPECT_FALSE(shows("HIT 1 of 3")) << "the flash passes; the HUD keeps the count";
+    EXPECT_TRUE(shows("Hits       1 of 3"));
+
+    auto* finish = app_.engine().scenes().findActiveWithTag("finishline").getOrNull();
+    auto* trigger = app_.engine().scenes().find("Bus_Body_Trigger").getOrNull();
+    ASSERT_TRUE(finish && trigger);
+    app_.engine().physics().injectContact(trigger->getComponent<engine::BoxCollider>(),
+                                          finish->getComponent<engine::BoxCollider>());
+    waitFor("Level complete", 6.0);
+    EXPECT_TRUE(shows("+300 coins")) << screen();
+    EXPECT_TRUE(shows("Balance: 450 coins"));
+}
+
+TEST_F(TerminalGameTest, TheGarageMarksTheBusInUseAndConfirmsAPurchase) {
+    app_.engine().setInt("coin_collect", 5000);
+    run(8.5);
+    waitFor("[Enter] Collect 150 coins");
+    key(keys::kEnter, "Coins: 5150");
+    key(keys::kEnter, "Bus 1 of 4 - IN USE");
+    key('>', "Bus 2 of 4 - for sale");
+    key('b', "Bought bus 2 for 2000 coins. Coins left: 3150");
+    EXPECT_TRUE(shows("Bus 2 of 4 - owned")) << screen();
+    key(keys::kEnter, "Graphics");
+    key(keys::kEscape, "Garage");
+    EXPECT_TRUE(shows("Bus 2 of 4 - IN USE")) << screen();
+}
+
+TEST_F(TerminalGameTest, An80By24TerminalShowsTheLevelWithItsHudAndButtons) {
+    toLevel1();
+    game_.paint(canvas_, 80, 24);
+    const std::string s = canvas_.dump();
+    EXPECT_EQ(s.find("This terminal"), std::string::npos);
+    for (const char* part : {"LEVEL 1", "Hits       0 of 3", "Engine     off", "[e] Start engine", "[p] Pause"})
+        EXPECT_NE(s.find(part), std::string::npos) << part << " missing at 80x24:\n" << s;
 }
 
 // ---- the real binary in a real terminal ---------------------------------------------------------------
