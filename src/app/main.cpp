@@ -3,10 +3,12 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -115,13 +117,54 @@ int runPlay(const std::string& storePath) {
     }
 }
 
+// Hands each whole line written to `buffer` to `line`, keeping a line not yet finished.
+void drainLines(std::stringstream& buffer, const std::function<void(const std::string&)>& line) {
+    std::string text = buffer.str();
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        line(text.substr(start, end - start));
+    buffer.str(text.substr(start));
+    buffer.seekp(0, std::ios::end);
+}
+
+// The demo bot. On a terminal it plays in the game's own view at real speed, its account along the bottom
+// (and printed once the terminal is given back); without one it writes the account as it goes, as CI
+// reads it.
 int runDemo(const std::string& storePath) {
-    auto chosen = chooseStore(storePath, false, true);
+    const bool onTerminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+    auto chosen = chooseStore(storePath, false, !onTerminal);
     if (!chosen.store) return 1;
     app::GameApp game(std::move(chosen.store));
-    auto sink = errorsToStderr();
-    app::Demo demo(game, std::cout, std::cerr, {});
-    return demo.run();
+    if (!onTerminal) {
+        auto sink = errorsToStderr();
+        app::Demo demo(game, std::cout, std::cerr, {});
+        return demo.run();
+    }
+    std::stringstream account, errors;
+    std::string told;  // the account so far, printed once the terminal is given back
+    int code = 0;
+    {
+        app::TerminalGame terminal(game, {60, chosen.notices});
+        try {
+            terminal.watch();
+        } catch (const app::TerminalError& e) {
+            std::cerr << "busgame: " << e.what() << "\n";
+            return 1;
+        }
+        app::Demo::Options options;
+        options.afterFrame = [&] {
+            drainLines(account, [&](const std::string& line) {
+                terminal.say(line);
+                told += line + "\n";
+            });
+            return terminal.show(1.0 / options.fps);
+        };
+        app::Demo demo(game, account, errors, options);
+        code = demo.run();
+    }
+    std::cout << told << account.str() << std::flush;
+    std::cerr << errors.str();
+    return code;
 }
 
 }  // namespace

@@ -18,6 +18,8 @@ namespace {
 struct StepFailed : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+// The one watching ended the demo (afterFrame returned false).
+struct Stopped {};
 
 // How long a full-screen ad stays up before the bot closes it, as a person would glance at it.
 constexpr double kAdGlance = 0.5;
@@ -81,6 +83,9 @@ int Demo::run() {
     } catch (const StepFailed& e) {
         err_ << "busgame demo: " << e.what() << "\n";
         return 1;
+    } catch (const Stopped&) {
+        say("Stopped by the viewer");
+        return 0;
     }
 }
 
@@ -121,6 +126,7 @@ void Demo::frame() {
     }
     if (driving_) steer();
     game_.tick(1.0 / options_.fps);
+    if (options_.afterFrame && !options_.afterFrame()) throw Stopped{};
 }
 
 void Demo::waitUntil(const std::function<bool()>& done, double seconds, const std::string& what) {

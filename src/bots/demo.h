@@ -20,6 +20,8 @@ public:
     /// How the bot plays.
     struct Options {
         int fps = 60;  ///< frames per second of the fixed step
+        /// Called after every frame (a front-end shows it); returning false ends the demo early.
+        std::function<bool()> afterFrame;
     };
 
     /// The account goes to `out`, the reason for stopping early to `err`.
@@ -28,8 +30,8 @@ public:
     Demo(const Demo&) = delete;
     Demo& operator=(const Demo&) = delete;
 
-    /// Plays the whole route from a fresh app run: 0 when every step was done, 1 when one was not
-    /// (timed out or went wrong).
+    /// Plays the whole route from a fresh app run: 0 when every step was done (or the watcher ended it),
+    /// 1 when one was not (timed out or went wrong).
     int run();
 
 private:

@@ -316,6 +316,7 @@ void TerminalGame::watch() {
     catchSignals();
     screen_ = std::make_unique<TerminalScreen>();
     canvas_ = std::make_unique<Canvas>();
+    watching_ = true;
 }
 
 bool TerminalGame::show(double seconds) {
@@ -413,7 +414,9 @@ void TerminalGame::paintStatus(PaintContext& ctx, int width) {
 void TerminalGame::paintFooter(PaintContext& ctx, int width, int y) {
     auto& c = ctx.canvas;
     std::string left;
-    if (const auto* ad = frame_.fullScreenAd())
+    if (watching_)
+        left = " Watching the demo bot play at real speed  (F10 ends it)";
+    else if (const auto* ad = frame_.fullScreenAd())
         left = " x/Esc close the ad" +
                std::string(ad->format == view::AdOnScreen::Format::Rewarded ? "  r earn the reward" : "");
     else if (!digits_.empty())

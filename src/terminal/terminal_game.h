@@ -122,6 +122,7 @@ private:
     bool showLog_ = false;
     bool showHelp_ = false;
     bool exit_ = false;
+    bool watching_ = false;  // frames are run by someone else (watch())
     std::string digits_;
     double digitsAt_ = 0.0;
     double now_ = 0.0;
