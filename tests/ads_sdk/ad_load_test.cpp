@@ -59,7 +59,11 @@ TEST_P(LoadOutcome, ArrivesOnlyByPumpAtTheDueTime) {
 INSTANTIATE_TEST_SUITE_P(FillAndLatency, LoadOutcome,
                          ::testing::Values(LoadCase{true, 0.2, "loaded"}, LoadCase{false, 0.2, "No fill"},
                                            LoadCase{true, 0.5, "loaded"}, LoadCase{true, 0.0, "loaded"},
-                                           LoadCase{false, 0.0, "No fill"}));
+                                           LoadCase{false, 0.0, "No fill"}),
+                         [](const auto& info) {
+                             const auto ms = static_cast<int>(info.param.latency * 1000.0 + 0.5);
+                             return std::string(info.param.fill ? "Fill" : "NoFill") + std::to_string(ms) + "ms";
+                         });
 
 TEST_F(NetworkTest, DefaultLatencyIsTwelveFramesAtSixtyFps) {
     frame();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,12 @@ INSTANTIATE_TEST_SUITE_P(
         BannerCase{AdSize::Banner320x50, AdPosition::TopLeft, "320x50", "topLeft"},
         BannerCase{AdSize::Banner320x50, AdPosition::TopRight, "320x50", "topRight"},
         BannerCase{AdSize::MediumRectangle300x250, AdPosition::BottomLeft, "300x250", "bottomLeft"},
-        BannerCase{AdSize::MediumRectangle300x250, AdPosition::BottomRight, "300x250", "bottomRight"}));
+        BannerCase{AdSize::MediumRectangle300x250, AdPosition::BottomRight, "300x250", "bottomRight"}),
+    [](const auto& info) {
+        std::string corner = info.param.positionName;
+        corner[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(corner[0])));
+        return "Size" + std::string(info.param.sizeName) + corner;
+    });
 
 TEST_F(NetworkTest, FullScreenLinesHaveExactlyTheCommonFields) {
     net.setFill(false);

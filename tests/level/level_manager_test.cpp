@@ -124,7 +124,12 @@ TEST_P(NoLevel, LeavesTheSceneEmptyWithoutAFailureReachingTheEngine) {
     EXPECT_EQ(engine.dispatcher().failures(), 0u) << engine.dispatcher().lastFailure();
 }
 
-INSTANTIATE_TEST_SUITE_P(OutOfRange, NoLevel, ::testing::Values(0, 51, -2147483647 - 1, 2147483647));
+INSTANTIATE_TEST_SUITE_P(OutOfRange, NoLevel, ::testing::Values(0, 51, -2147483647 - 1, 2147483647),
+                         [](const auto& info) {
+                             std::string n = std::to_string(info.param);
+                             if (n[0] == '-') n.replace(0, 1, "Minus");
+                             return "Level" + n;
+                         });
 
 TEST_F(LevelSetup, ABusIndexOutsideTheGarageLeavesTheLevelWithoutABus) {
     load(4, 4);

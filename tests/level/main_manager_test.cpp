@@ -198,7 +198,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, Progress,
                          ::testing::Values(ProgressCase{50, 0, 1, 1}, ProgressCase{50, 7, 5, 7},
                                            ProgressCase{50, 7, 8, 8}, ProgressCase{50, 48, 49, 49},
                                            ProgressCase{50, 49, 50, 49}, ProgressCase{50, 0, 50, 0},
-                                           ProgressCase{0, 0, 5, 0}, ProgressCase{10, 3, 12, 3}));
+                                           ProgressCase{0, 0, 5, 0}, ProgressCase{10, 3, 12, 3}),
+                         [](const auto& info) {
+                             const auto& c = info.param;
+                             return "Menu" + std::to_string(c.menuLevels) + "Stored" + std::to_string(c.stored) +
+                                    "Level" + std::to_string(c.level);
+                         });
 
 TEST_F(Completion, TheLastLevelHidesNextAndOffersHome) {
     load(50);

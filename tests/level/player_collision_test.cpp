@@ -54,7 +54,8 @@ TEST_P(CaseOfTag, ATagDifferingOnlyInLetterCaseIsNotHandled) {
 
 INSTANTIATE_TEST_SUITE_P(Tags, CaseOfTag,
                          ::testing::Values("gameover", "GAMEOVER", "Gameover", "Finishline", "FinishLine",
-                                           "anim", "animate"));
+                                           "anim", "animate"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST_F(Contacts, CompleteMenuOpensAboutThreePointOneSecondsAfterTheFinishLine) {
     load(10);
