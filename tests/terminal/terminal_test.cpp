@@ -15,7 +15,6 @@
 #include "terminal/drive_input.h"
 #include "app/game_app.h"
 #include "terminal/keys.h"
-#include "runner/scene_query.h"
 #include "terminal/terminal_game.h"
 #include "level/level_manager.h"
 #include "platform/engine/box_collider.h"
