@@ -33,6 +33,8 @@
 #include "platform/vehicle/car_controller.h"
 #include "scenes/driving_rig.h"
 #include "scenes/level_plan.h"
+#include "view/frame.h"
+#include "view/frame_builder.h"
 
 // ---- every heap allocation of the program is counted -------------------------------------------------
 namespace {
@@ -326,6 +328,30 @@ void BM_LevelFrame_Scenery_EachTimed(benchmark::State& state) {
     state.counters["max_us"] = us.back();
 }
 
+// What a front-end adds to each frame: the view of the level scene built from the engine, and its heap
+// allocations once the buffers have grown (the view promises none).
+void BM_ViewFrameBuild(benchmark::State& state) {
+    auto p = steadyLevel();
+    if (!p) {
+        state.SkipWithError("level 1 did not start");
+        return;
+    }
+    view::FrameBuilder builder;
+    view::Frame frame;
+    builder.build(p->engine(), p->game().ads(), frame);
+    builder.build(p->engine(), p->game().ads(), frame);
+    uint64_t builds = 0;
+    const uint64_t before = allocations.load();
+    for (auto _ : state) {
+        builder.build(p->engine(), p->game().ads(), frame);
+        ++builds;
+    }
+    const uint64_t counted = allocations.load() - before;
+    state.counters["allocs_per_build"] = static_cast<double>(counted) / static_cast<double>(builds ? builds : 1);
+    state.counters["buttons"] = static_cast<double>(frame.buttons.size());
+    state.counters["world_objects"] = static_cast<double>(frame.world.size());
+}
+
 // ---- heap allocations per steady-state frame ------------------------------------------------------------
 
 void allocationsPerFrame(benchmark::State& state, float throttle) {
@@ -409,6 +435,7 @@ void BM_LevelRun_PeakRss(benchmark::State& state) {
 BENCHMARK(BM_Campaign_50Levels)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_LevelFrame)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_LevelFrame_BareComponentLoop)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ViewFrameBuild)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_LevelFrame_Scenery)
     ->Arg(1)
     ->Arg(10)

@@ -46,7 +46,8 @@ void AdView::paintBanners(PaintContext& ctx, int x, int y, int w, int h) {
         if (large && f.h > 4) {
             ctx.canvas.centred(bx + 1, by + f.h / 2 + 1, f.w - 2, "Your ad could be here", Style::Banner);
             if (f.h > 6)
-                ctx.canvas.centred(bx + 1, by + f.h / 2 + 2, f.w - 2, "#" + std::to_string(ad.id), Style::Banner);
+                ctx.canvas.centred(bx + 1, by + f.h / 2 + 2, f.w - 2, "#" + std::to_string(ad.id),
+                                   Style::Banner);
         }
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
-#include "terminal/paint_context.h"
 #include "platform/ads_sdk/ad_network.h"
+#include "terminal/paint_context.h"
 
 namespace app {
 

@@ -123,12 +123,14 @@ void LevelView::paint(PaintContext& ctx, int x, int y, int w, int h, const Drive
     }
     if (f.sky.rain) paintRain(ctx, map);
     if (bus.camera == view::Camera::Dashboard) paintDashboard(ctx, map, drive);
-    if (bus.camera == view::Camera::CutScene) ctx.canvas.centred(map.x, map.y + 1, map.w, " CUT SCENE ", Style::Title);
+    if (bus.camera == view::Camera::CutScene)
+        ctx.canvas.centred(map.x, map.y + 1, map.w, " CUT SCENE ", Style::Title);
     if (f.panelNamed("fadepanel") >= 0 || f.panelNamed("fadeImage") >= 0) {
         // Fading out: the road goes dark behind the panel.
         for (int j = 0; j < map.h; ++j)
             for (int i = 0; i < map.w; ++i)
-                if ((i + j + ctx.frameCount / 4) % 3 != 0) ctx.canvas.put(map.x + i, map.y + j, ' ', Style::Normal);
+                if ((i + j + ctx.frameCount / 4) % 3 != 0)
+                    ctx.canvas.put(map.x + i, map.y + j, ' ', Style::Normal);
     }
     paintHit(ctx, map);
 
@@ -306,7 +308,8 @@ void LevelView::paintRain(PaintContext& ctx, const Map& map) {
 void LevelView::paintHit(PaintContext& ctx, const Map& map) {
     // Each hit shows on the road for a moment, so it is not missed while looking at the bus.
     const auto& bus = ctx.frame.bus;
-    if (bus.lastHitAt < 0.0 || ctx.frame.realTime - bus.lastHitAt >= kHitFlashSeconds || bus.hits <= 0) return;
+    if (bus.lastHitAt < 0.0 || ctx.frame.realTime - bus.lastHitAt >= kHitFlashSeconds || bus.hits <= 0)
+        return;
     char line[32];
     std::snprintf(line, sizeof line, " HIT %d of %d ", bus.hits, bus.maxHits);
     const int bw = static_cast<int>(std::strlen(line)) + 4;
@@ -323,7 +326,8 @@ void LevelView::paintDashboard(PaintContext& ctx, const Map& map, const DriveInp
     const float speed = bus.speed;
     const int gaugeW = std::clamp(map.w - 28, 8, 24);
     char line[96];
-    std::snprintf(line, sizeof line, "Speed %3d km/h %s", static_cast<int>(std::lround(std::abs(speed) * 3.6f)),
+    std::snprintf(line, sizeof line, "Speed %3d km/h %s",
+                  static_cast<int>(std::lround(std::abs(speed) * 3.6f)),
                   bar(bus.topSpeed > 0.0f ? std::abs(speed) / bus.topSpeed : 0.0f, gaugeW).c_str());
     c.text(map.x + 5, top + 2, line, Style::Label, map.w - 8);
     std::snprintf(line, sizeof line, "Revs           %s", bar(bus.revs, gaugeW).c_str());
@@ -352,7 +356,8 @@ void LevelView::paintHud(PaintContext& ctx, int x, int y, int w, int h, const Dr
     line("Hits       " + std::to_string(bus.hits) + " of " + std::to_string(bus.maxHits),
          bus.hits == 0 ? Style::Label : Style::Warning);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "Speed    %4d km/h%s", static_cast<int>(std::lround(std::abs(bus.speed) * 3.6f)),
+    std::snprintf(buf, sizeof buf, "Speed    %4d km/h%s",
+                  static_cast<int>(std::lround(std::abs(bus.speed) * 3.6f)),
                   bus.speed < -0.1f ? (slim ? " R" : " (reverse)") : "");
     line(buf);
     if (bus.engineOff) line("Engine     off", Style::Warning);
@@ -419,11 +424,13 @@ void LevelView::paintPanels(PaintContext& ctx, int x, int y, int w, int h) {
         const int p = f.panelNamed(name);
         if (p < 0) continue;
         const bool isOutcome = name == "levelCompleteMenu" || name == "levelFailMenu";
-        painter.dialog(p, x, y, w, h, 48, Style::Frame, isOutcome ? outcome : std::vector<PanelPainter::Line>{});
+        painter.dialog(p, x, y, w, h, 48, Style::Frame,
+                       isOutcome ? outcome : std::vector<PanelPainter::Line>{});
     }
     if (const int praise = f.panelNamed("goodJobMenu"); praise >= 0) {
         ctx.canvas.box(x + (w - 24) / 2, y + 2, 24, 3, Style::Good);
-        ctx.canvas.centred(x + (w - 24) / 2, y + 3, 24, f.panels[static_cast<size_t>(praise)].title, Style::Good);
+        ctx.canvas.centred(x + (w - 24) / 2, y + 3, 24, f.panels[static_cast<size_t>(praise)].title,
+                           Style::Good);
     }
     if (f.loading.shown) paintLoading(ctx, x, y, w, h);
 }

@@ -1,9 +1,9 @@
 #pragma once
 #include <optional>
 
+#include "scenes/level_plan.h"
 #include "terminal/drive_input.h"
 #include "terminal/paint_context.h"
-#include "scenes/level_plan.h"
 
 namespace app {
 

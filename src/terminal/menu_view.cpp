@@ -137,7 +137,7 @@ void MenuView::paintMenu(PaintContext& ctx, int x, int y, int w, int h) {
     };
     auto extraOf = [&](int p) {
         return f.panels[static_cast<size_t>(p)].name == "TrainPanel" ? garageLines(f)
-                                                                      : std::vector<PanelPainter::Line>{};
+                                                                     : std::vector<PanelPainter::Line>{};
     };
     // On a short terminal the dialogs lose their blank rows.
     int total = 0;

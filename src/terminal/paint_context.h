@@ -11,9 +11,9 @@ namespace app {
 /// What the views paint with during one frame: the canvas, the frame they draw, the clickable areas they
 /// leave behind, and how a button is pressed.
 struct PaintContext {
-    Canvas& canvas;                                      ///< what is painted on
-    const view::Frame& frame;                            ///< what is on screen
-    std::vector<HitArea>& hits;                          ///< the clickable areas left behind
+    Canvas& canvas;                                         ///< what is painted on
+    const view::Frame& frame;                               ///< what is on screen
+    std::vector<HitArea>& hits;                             ///< the clickable areas left behind
     const std::function<void(const view::Button&)>& press;  ///< presses a button, as its key does
     /// Wall-clock seconds since the front-end started, for animation.
     double now = 0.0;

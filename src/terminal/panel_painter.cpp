@@ -59,8 +59,11 @@ std::vector<PanelPainter::Item> PanelPainter::collect(int panel, const std::vect
             case view::UiItem::Kind::Text: {
                 const auto& t = f.texts[i];
                 if (skip_ && skip_(t.name)) break;
-                items.push_back({Item::Kind::Line, formatLabel(t.name, t.text),
-                                 t.warning ? Style::Warning : Style::Label, nullptr, {}});
+                items.push_back({Item::Kind::Line,
+                                 formatLabel(t.name, t.text),
+                                 t.warning ? Style::Warning : Style::Label,
+                                 nullptr,
+                                 {}});
                 break;
             }
             case view::UiItem::Kind::Button: {

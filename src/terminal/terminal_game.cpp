@@ -11,10 +11,10 @@
 
 #include "level/level_manager.h"
 #include "platform/engine/button.h"
-#include "terminal/ad_view.h"
-#include "terminal/terminal_screen.h"
 #include "platform/vehicle/car_controller.h"
 #include "platform/vehicle/mobile_control_type.h"
+#include "terminal/ad_view.h"
+#include "terminal/terminal_screen.h"
 
 namespace app {
 namespace {
@@ -88,8 +88,8 @@ void TerminalGame::rebuild() {
     if (frame_.garage.boughtAt >= 0.0 && frame_.garage.boughtAt != boughtSeen_) {
         boughtSeen_ = frame_.garage.boughtAt;
         char line[96];
-        std::snprintf(line, sizeof line, "Bought bus %d for %d coins. Coins left: %d", frame_.garage.lastBought + 1,
-                      frame_.garage.lastBoughtFor, frame_.coins);
+        std::snprintf(line, sizeof line, "Bought bus %d for %d coins. Coins left: %d",
+                      frame_.garage.lastBought + 1, frame_.garage.lastBoughtFor, frame_.coins);
         toast(line);
     }
 }

@@ -6,13 +6,12 @@
 // buffer (name paths, key names). They stay valid until the next engine tick or the next build, whichever
 // comes first; a front-end that keeps something longer copies it.
 #include <cstdint>
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <glm/glm.hpp>
-#include <glm/gtc/quaternion.hpp>
 
 namespace view {
 
@@ -36,10 +35,10 @@ inline constexpr int kEscape = 0x101;  ///< goes back
 
 /// A button on screen (active in the hierarchy), pressable or not.
 struct Button {
-    std::string_view op;     ///< the operation it is bound to
-    std::optional<int> arg;  ///< its argument (the level buttons carry their number)
-    std::string_view path;   ///< name path as `show` and `tap` take it; reaches this very button
-    std::string_view name;   ///< object name
+    std::string_view op;       ///< the operation it is bound to
+    std::optional<int> arg;    ///< its argument (the level buttons carry their number)
+    std::string_view path;     ///< name path as `show` and `tap` take it; reaches this very button
+    std::string_view name;     ///< object name
     std::string_view caption;  ///< what it says: its own label, else a readable name for its operation
     int key = keys::kNone;     ///< its key; no two buttons on screen share one
     std::string_view keyName;  ///< the key as shown ("Enter", "s", or the number of a numbered button)
@@ -71,8 +70,8 @@ struct Image {
 struct UiItem {
     enum class Kind { Text, Button, Image, Hint };
     Kind kind = Kind::Text;
-    int index = 0;               ///< into texts, buttons or images (Hint: into hints)
-    int panel = -1;              ///< the panel it is in
+    int index = 0;   ///< into texts, buttons or images (Hint: into hints)
+    int panel = -1;  ///< the panel it is in
 };
 
 /// The camera a level is seen through.
@@ -80,28 +79,28 @@ enum class Camera { Driving, Close, Wide, Dashboard, CutScene };
 
 /// The bus in play (level screen only).
 struct Bus {
-    bool inPlay = false;        ///< there is a bus (the level scene is up)
-    bool visible = false;       ///< active in the hierarchy (hidden while braked away)
-    int index = 0;              ///< garage position 0..3
-    glm::vec3 position{0.0f};   ///< world position
+    bool inPlay = false;                         ///< there is a bus (the level scene is up)
+    bool visible = false;                        ///< active in the hierarchy (hidden while braked away)
+    int index = 0;                               ///< garage position 0..3
+    glm::vec3 position{0.0f};                    ///< world position
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};  ///< world rotation
     glm::vec3 size{2.55f, 3.2f, 10.4f};          ///< body box (width, height, length)
-    float speed = 0.0f;         ///< metres per second along its heading (negative reversing)
-    float topSpeed = 0.0f;      ///< metres per second
-    float steer = 0.0f;         ///< -1..1 as the car controller has it
-    float throttle = 0.0f;      ///< -1..1 as the car controller has it
-    float revs = 0.0f;          ///< 0..1 engine sound level
-    bool engineOff = false;     ///< the engine is off and its start control shows
-    bool engineRunning = false; ///< engine started
-    bool beltOpen = false;      ///< the seat belt is open and its control shows
-    bool seatBelt = false;      ///< seat belt fastened
-    bool lightsOn = false;      ///< headlights on (night levels)
-    int hits = 0;               ///< obstacle hits in this attempt
-    int maxHits = 3;            ///< the hit that fails the level
-    double lastHitAt = -1.0;    ///< game time of the latest hit, -1 when none this attempt
-    Camera camera = Camera::Driving;  ///< the camera in use
-    int level = 0;              ///< level number in play
-    glm::vec3 levelOrigin{0.0f};  ///< world position of the level's root (its plan's space)
+    float speed = 0.0f;                          ///< metres per second along its heading (negative reversing)
+    float topSpeed = 0.0f;                       ///< metres per second
+    float steer = 0.0f;                          ///< -1..1 as the car controller has it
+    float throttle = 0.0f;                       ///< -1..1 as the car controller has it
+    float revs = 0.0f;                           ///< 0..1 engine sound level
+    bool engineOff = false;                      ///< the engine is off and its start control shows
+    bool engineRunning = false;                  ///< engine started
+    bool beltOpen = false;                       ///< the seat belt is open and its control shows
+    bool seatBelt = false;                       ///< seat belt fastened
+    bool lightsOn = false;                       ///< headlights on (night levels)
+    int hits = 0;                                ///< obstacle hits in this attempt
+    int maxHits = 3;                             ///< the hit that fails the level
+    double lastHitAt = -1.0;                     ///< game time of the latest hit, -1 when none this attempt
+    Camera camera = Camera::Driving;             ///< the camera in use
+    int level = 0;                               ///< level number in play
+    glm::vec3 levelOrigin{0.0f};                 ///< world position of the level's root (its plan's space)
     glm::quat levelRotation{1.0f, 0.0f, 0.0f, 0.0f};  ///< world rotation of the level's root
 };
 
@@ -109,9 +108,9 @@ struct Bus {
 struct Controls {
     enum class Scheme { Buttons, Tilt, Wheel };
     Scheme scheme = Scheme::Buttons;  ///< the control type chosen
-    bool steering = false;  ///< the scheme's steering controls show (levels 1 and 2 have none)
-    bool gasCalling = false;  ///< the gas pedal draws attention to itself (the bus may go)
-    bool gasHint = false;     ///< the "hold to drive" hint shows
+    bool steering = false;            ///< the scheme's steering controls show (levels 1 and 2 have none)
+    bool gasCalling = false;          ///< the gas pedal draws attention to itself (the bus may go)
+    bool gasHint = false;             ///< the "hold to drive" hint shows
 };
 
 /// What kind of thing a world object is, for drawing.
@@ -131,20 +130,20 @@ enum class Kind {
 /// One object of the level world, in world space.
 struct WorldObject {
     Kind kind = Kind::Scenery;
-    std::string_view name;       ///< object name
-    glm::vec3 position{0.0f};    ///< world position of the box centre
+    std::string_view name;                       ///< object name
+    glm::vec3 position{0.0f};                    ///< world position of the box centre
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};  ///< world rotation
-    glm::vec3 size{0.0f};        ///< full box extent along its own axes (0: a point, no box)
-    glm::vec4 colour{1.0f};      ///< RGBA 0..1 for its kind, dimmed at night
+    glm::vec3 size{0.0f};                        ///< full box extent along its own axes (0: a point, no box)
+    glm::vec4 colour{1.0f};                      ///< RGBA 0..1 for its kind, dimmed at night
 };
 
 /// The level's sky and light.
 struct Sky {
-    std::string_view material;   ///< sky material name ("DaySky", the night sky)
-    glm::vec4 ambient{1.0f};     ///< ambient colour RGBA
-    bool night = false;          ///< the night look is on
-    bool rain = false;           ///< rain falls
-    bool sun = true;             ///< the directional light is on
+    std::string_view material;  ///< sky material name ("DaySky", the night sky)
+    glm::vec4 ambient{1.0f};    ///< ambient colour RGBA
+    bool night = false;         ///< the night look is on
+    bool rain = false;          ///< rain falls
+    bool sun = true;            ///< the directional light is on
 };
 
 /// An ad on screen.
@@ -152,30 +151,30 @@ struct AdOnScreen {
     enum class Format { Banner, Interstitial, Rewarded, AppOpen };
     enum class Corner { TopLeft, TopRight, BottomLeft, BottomRight };
     Format format = Format::Banner;
-    int id = 0;                    ///< the ad object's number in this run
-    Corner corner = Corner::TopLeft;  ///< banners: where
-    int widthPt = 320, heightPt = 50; ///< banners: size in points
-    bool fullScreen = false;       ///< takes all input until closed
-    int depth = 0;                 ///< full screen: ads stacked (1 = just this one)
+    int id = 0;                        ///< the ad object's number in this run
+    Corner corner = Corner::TopLeft;   ///< banners: where
+    int widthPt = 320, heightPt = 50;  ///< banners: size in points
+    bool fullScreen = false;           ///< takes all input until closed
+    int depth = 0;                     ///< full screen: ads stacked (1 = just this one)
 };
 
 /// The outcome of the attempt when a level menu shows it: what was earned and the balance after.
 struct Outcome {
     enum class Kind { None, Complete, Fail };
     Kind kind = Kind::None;
-    int earned = 0;    ///< coins this attempt brought (300 on completion, 0 on a fail)
-    int balance = 0;   ///< coins now
+    int earned = 0;   ///< coins this attempt brought (300 on completion, 0 on a fail)
+    int balance = 0;  ///< coins now
 };
 
 /// The garage (menu screen only).
 struct Garage {
-    int onShow = -1;          ///< bus shown (Train[i] active), -1 when the garage is not up
-    int inUse = 0;            ///< the bus the player drives (saved choice)
-    bool owned = false;       ///< the bus on show is owned
-    int price = 0;            ///< its price in coins
-    int lastBought = -1;      ///< bus bought most recently in this run, -1 none
-    int lastBoughtFor = 0;    ///< what it cost
-    double boughtAt = -1.0;   ///< real seconds since launch of that purchase
+    int onShow = -1;         ///< bus shown (Train[i] active), -1 when the garage is not up
+    int inUse = 0;           ///< the bus the player drives (saved choice)
+    bool owned = false;      ///< the bus on show is owned
+    int price = 0;           ///< its price in coins
+    int lastBought = -1;     ///< bus bought most recently in this run, -1 none
+    int lastBoughtFor = 0;   ///< what it cost
+    double boughtAt = -1.0;  ///< real seconds since launch of that purchase
 };
 
 /// A loading screen and how far it is.
@@ -188,21 +187,21 @@ struct Loading {
 struct Frame {
     std::string_view scene;  ///< the active scene's name
     Screen screen = Screen::Other;
-    int frame = 0;           ///< engine frame count
-    double realTime = 0.0;   ///< real seconds since launch
-    double gameTime = 0.0;   ///< game seconds
+    int frame = 0;          ///< engine frame count
+    double realTime = 0.0;  ///< real seconds since launch
+    double gameTime = 0.0;  ///< game seconds
 
-    std::vector<Panel> panels;    ///< scene order
-    std::vector<UiItem> items;    ///< scene order
-    std::vector<Button> buttons;  ///< scene order
-    std::vector<Text> texts;      ///< scene order
-    std::vector<Image> images;    ///< scene order
+    std::vector<Panel> panels;            ///< scene order
+    std::vector<UiItem> items;            ///< scene order
+    std::vector<Button> buttons;          ///< scene order
+    std::vector<Text> texts;              ///< scene order
+    std::vector<Image> images;            ///< scene order
     std::vector<std::string_view> hints;  ///< choice highlights ("> pick a mode <")
-    bool numberEntry = false;     ///< numbered buttons on screen: digits type a number
-    int highestNumber = 0;        ///< highest number on a numbered button
+    bool numberEntry = false;             ///< numbered buttons on screen: digits type a number
+    int highestNumber = 0;                ///< highest number on a numbered button
 
-    int coins = 0;                ///< the balance (the saved count)
-    int level = 0;                ///< the saved level number
+    int coins = 0;  ///< the balance (the saved count)
+    int level = 0;  ///< the saved level number
     bool soundOn = true;
     bool networkOn = true;
     bool appInFront = true;

@@ -13,13 +13,13 @@
 #include "level/level_manager.h"
 #include "menu/main_menu_handler.h"
 #include "platform/ads_sdk/ad_network.h"
+#include "platform/engine/animator.h"
 #include "platform/engine/box_collider.h"
 #include "platform/engine/button.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/image.h"
 #include "platform/engine/mesh_renderer.h"
 #include "platform/engine/text.h"
-#include "platform/engine/animator.h"
 #include "platform/vehicle/car_controller.h"
 #include "platform/vehicle/mobile_control_type.h"
 #include "scenes/level_plan.h"
@@ -120,16 +120,36 @@ bool hasMover(const engine::SceneObject& o) {
 glm::vec4 colourOf(Kind kind, bool night) {
     glm::vec4 c{1.0f};
     switch (kind) {
-        case Kind::Road: c = {0.32f, 0.32f, 0.34f, 1.0f}; break;
-        case Kind::Obstacle: c = {0.85f, 0.2f, 0.15f, 1.0f}; break;
-        case Kind::FinishLine: c = {0.95f, 0.95f, 0.95f, 1.0f}; break;
-        case Kind::CutSceneTrigger: c = {0.95f, 0.8f, 0.2f, 0.5f}; break;
-        case Kind::AnimateTrigger: c = {0.95f, 0.6f, 0.2f, 0.5f}; break;
-        case Kind::Walker: c = {0.2f, 0.5f, 0.95f, 1.0f}; break;
-        case Kind::Barrier: c = {0.75f, 0.75f, 0.7f, 1.0f}; break;
-        case Kind::Scenery: c = {0.3f, 0.6f, 0.3f, 1.0f}; break;
-        case Kind::Mover: c = {0.6f, 0.4f, 0.8f, 1.0f}; break;
-        case Kind::Bus: c = {0.98f, 0.75f, 0.1f, 1.0f}; break;
+        case Kind::Road:
+            c = {0.32f, 0.32f, 0.34f, 1.0f};
+            break;
+        case Kind::Obstacle:
+            c = {0.85f, 0.2f, 0.15f, 1.0f};
+            break;
+        case Kind::FinishLine:
+            c = {0.95f, 0.95f, 0.95f, 1.0f};
+            break;
+        case Kind::CutSceneTrigger:
+            c = {0.95f, 0.8f, 0.2f, 0.5f};
+            break;
+        case Kind::AnimateTrigger:
+            c = {0.95f, 0.6f, 0.2f, 0.5f};
+            break;
+        case Kind::Walker:
+            c = {0.2f, 0.5f, 0.95f, 1.0f};
+            break;
+        case Kind::Barrier:
+            c = {0.75f, 0.75f, 0.7f, 1.0f};
+            break;
+        case Kind::Scenery:
+            c = {0.3f, 0.6f, 0.3f, 1.0f};
+            break;
+        case Kind::Mover:
+            c = {0.6f, 0.4f, 0.8f, 1.0f};
+            break;
+        case Kind::Bus:
+            c = {0.98f, 0.75f, 0.1f, 1.0f};
+            break;
     }
     if (night) c = {c.r * 0.45f, c.g * 0.45f, c.b * 0.55f, c.a};
     return c;
@@ -310,8 +330,8 @@ void FrameBuilder::collectWorld(const engine::SceneObject& o, int level, bool ni
             const auto& seg = *o.children()[i];
             if (!seg.activeInHierarchy()) continue;
             glm::vec3 size = i < plan.road.size() ? plan.road[i].size : glm::vec3(plan.roadWidth, 0.1f, 1.0f);
-            frame.world.push_back({Kind::Road, seg.name(), seg.position(), seg.rotation(), size,
-                                   colourOf(Kind::Road, night)});
+            frame.world.push_back(
+                {Kind::Road, seg.name(), seg.position(), seg.rotation(), size, colourOf(Kind::Road, night)});
         }
         return;
     }
@@ -335,7 +355,7 @@ void FrameBuilder::collectWorld(const engine::SceneObject& o, int level, bool ni
     } else if (auto mesh = o.getComponent<engine::MeshRenderer>().getOrNull();
                mesh && mesh->enabled && o.name() != "FinishBanner") {
         auto* parent = o.parent().getOrNull();
-        Kind kind = o.name().find("walker") != std::string::npos        ? Kind::Walker
+        Kind kind = o.name().find("walker") != std::string::npos   ? Kind::Walker
                     : hasMover(o) || (parent && hasMover(*parent)) ? Kind::Mover
                                                                    : Kind::Scenery;
         add(kind, o.position(), o.rotation(), glm::vec3(0.0f));
@@ -446,8 +466,8 @@ void FrameBuilder::collectLevel(engine::Engine& engine, Frame& frame) {
             collectWorld(*root, n, frame.sky.night, frame);
         }
     if (b.visible)
-        frame.world.push_back({Kind::Bus, bus->name(), body, b.rotation, b.size,
-                               colourOf(Kind::Bus, frame.sky.night)});
+        frame.world.push_back(
+            {Kind::Bus, bus->name(), body, b.rotation, b.size, colourOf(Kind::Bus, frame.sky.night)});
 }
 
 void FrameBuilder::collectMenu(engine::Engine& engine, Frame& frame) {
@@ -559,7 +579,9 @@ void FrameBuilder::build(engine::Engine& engine, const adsdk::AdNetwork& ads, Fr
     frame.soundOn = engine.volume() > 0.0f;
     frame.networkOn = engine.app().internetReachable();
     frame.appInFront = ads.appState() == adsdk::AppState::Foreground;
-    frame.screen = frame.scene == "Splash" ? Screen::Splash : frame.scene == "MainMenu" ? Screen::Menu : Screen::Other;
+    frame.screen = frame.scene == "Splash"     ? Screen::Splash
+                   : frame.scene == "MainMenu" ? Screen::Menu
+                                               : Screen::Other;
 
     frame.sky.material = engine.render().sky();
     frame.sky.ambient = engine.render().ambient();
@@ -575,13 +597,15 @@ void FrameBuilder::build(engine::Engine& engine, const adsdk::AdNetwork& ads, Fr
     assignKeys(frame);
     collectLevel(engine, frame);
     collectMenu(engine, frame);
-    if (frame.screen == Screen::Splash) frame.loading = {true, static_cast<float>(std::min(1.0, frame.gameTime / kSplashSeconds))};
+    if (frame.screen == Screen::Splash)
+        frame.loading = {true, static_cast<float>(std::min(1.0, frame.gameTime / kSplashSeconds))};
     fixViews(frame);
     engine_ = nullptr;
 }
 
 engine::Button* FrameBuilder::sceneButton(const Frame& frame, const Button& button) const {
-    if (frame.buttons.empty() || &button < frame.buttons.data() || &button >= frame.buttons.data() + frame.buttons.size())
+    if (frame.buttons.empty() || &button < frame.buttons.data() ||
+        &button >= frame.buttons.data() + frame.buttons.size())
         return nullptr;
     const auto i = static_cast<size_t>(&button - frame.buttons.data());
     return i < scene_.size() ? scene_[i] : nullptr;

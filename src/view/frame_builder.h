@@ -50,8 +50,8 @@ private:
     void collectMenu(engine::Engine& engine, Frame& frame);
     void fixViews(Frame& frame);
 
-    engine::Engine* engine_ = nullptr;  // during build only
-    std::string arena_;                 // the name paths and number labels of the frame
+    engine::Engine* engine_ = nullptr;    // during build only
+    std::string arena_;                   // the name paths and number labels of the frame
     std::vector<engine::Button*> scene_;  // the scene button behind each frame button
     std::vector<Span> panelPaths_, buttonPaths_, textPaths_, imagePaths_, keyNames_;
     std::vector<Held> held_, heldNext_;

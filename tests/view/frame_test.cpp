@@ -1,3 +1,5 @@
+#include "view/frame.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,7 +20,6 @@
 #include "runner/runner.h"
 #include "runner/script.h"
 #include "scenes/level_plan.h"
-#include "view/frame.h"
 #include "view/frame_builder.h"
 
 // Counts every allocation of this test program, so a test can hold a steady frame to none. (g++ sees the
@@ -39,10 +40,18 @@ void* operator new[](std::size_t n) {
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace view {
 namespace {
@@ -68,7 +77,8 @@ protected:
             auto root = s.root("Canvas");
             for (const auto& spec : specs) {
                 auto o = root->addChild(spec.name);
-                o->addComponent<engine::Button>()->bind(spec.op, [] {}, spec.arg);
+                o->addComponent<engine::Button>()->bind(
+                    spec.op, [] {}, spec.arg);
                 if (!spec.active) o->setActive(false);
             }
         };
@@ -174,7 +184,8 @@ press Selectweather
 frames 2
 press openLevelPanel
 frames 2
-press selectLevel )" + std::to_string(n) + R"(
+press selectLevel )" +
+           std::to_string(n) + R"(
 frames 2
 press loadSelectedLevel
 frames 5
