@@ -178,7 +178,43 @@ FrameBuilder::Span FrameBuilder::number(int n) {
     return s;
 }
 
+namespace {
+
+// A signature of the scene's objects (all of them, active or not): it changes when one is added or goes,
+// which is when a name path can change. Names are set when an object is made and never change.
+void sign(const engine::SceneObject& o, std::uint64_t& sig, std::uint64_t& count) {
+    // The name goes in too: a new object may take the place in memory of one gone.
+    const auto& name = o.name();
+    const std::uint64_t look = name.empty()
+                                   ? 0
+                                   : (name.size() << 16 | static_cast<unsigned char>(name.front()) << 8 |
+                                      static_cast<unsigned char>(name.back()));
+    sig = (sig ^ reinterpret_cast<std::uintptr_t>(&o) ^ (look << 40)) * 0x100000001B3ull;
+    ++count;
+    for (const auto& child : o.children()) sign(*child, sig, count);
+}
+
+}  // namespace
+
+void FrameBuilder::refreshPathCache(engine::Engine& engine) {
+    std::uint64_t sig = 0xCBF29CE484222325ull, count = 0;
+    engine.scenes().forEachRoot([&](engine::SceneObject& root) { sign(root, sig, count); });
+    sig ^= count;
+    if (sig == sceneSignature_) return;
+    sceneSignature_ = sig;
+    pathCache_.clear();
+    pathCacheArena_.clear();
+}
+
 FrameBuilder::Span FrameBuilder::pathOf(engine::Engine& engine, const engine::SceneObject& o) {
+    Span s{static_cast<std::uint32_t>(arena_.size()), 0};
+    // Finding the anchor walks the scene; the answer holds until the scene's objects change.
+    for (const auto& c : pathCache_)
+        if (c.object == &o) {
+            arena_.append(pathCacheArena_, c.path.offset, c.path.length);
+            s.length = c.path.length;
+            return s;
+        }
     // The shortest name path that `show` resolves to this very object: the nearest object (itself or an
     // ancestor) that is the first of its name, then child indices down.
     std::array<std::uint32_t, 32> steps{};
@@ -193,7 +229,6 @@ FrameBuilder::Span FrameBuilder::pathOf(engine::Engine& engine, const engine::Sc
             if (siblings[i].get() == anchor) steps[depth++] = static_cast<std::uint32_t>(i);
         anchor = parent;
     }
-    Span s{static_cast<std::uint32_t>(arena_.size()), 0};
     arena_ += anchor->name();
     char buf[16];
     for (size_t i = depth; i-- > 0;) {
@@ -202,6 +237,8 @@ FrameBuilder::Span FrameBuilder::pathOf(engine::Engine& engine, const engine::Sc
         arena_.append(buf, end);
     }
     s.length = static_cast<std::uint32_t>(arena_.size() - s.offset);
+    pathCache_.push_back({&o, {static_cast<std::uint32_t>(pathCacheArena_.size()), s.length}});
+    pathCacheArena_.append(arena_, s.offset, s.length);
     return s;
 }
 
@@ -548,6 +585,7 @@ void FrameBuilder::fixViews(Frame& frame) {
 
 void FrameBuilder::build(engine::Engine& engine, const adsdk::AdNetwork& ads, Frame& frame) {
     engine_ = &engine;
+    refreshPathCache(engine);
     arena_.clear();
     scene_.clear();
     panelPaths_.clear();

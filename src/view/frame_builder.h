@@ -42,6 +42,7 @@ private:
     void visit(engine::SceneObject& o, int panel, bool warning, Frame& frame);
     void addButton(engine::Button& b, int panel, Frame& frame);
     Span pathOf(engine::Engine& engine, const engine::SceneObject& o);
+    void refreshPathCache(engine::Engine& engine);
     Span number(int n);
     void assignKeys(Frame& frame);
     void collectLevel(engine::Engine& engine, Frame& frame);
@@ -50,7 +51,14 @@ private:
     void collectMenu(engine::Engine& engine, Frame& frame);
     void fixViews(Frame& frame);
 
-    engine::Engine* engine_ = nullptr;    // during build only
+    engine::Engine* engine_ = nullptr;  // during build only
+    struct CachedPath {
+        const engine::SceneObject* object;  // compared, never dereferenced
+        Span path;                          // in pathCacheArena_
+    };
+    std::vector<CachedPath> pathCache_;  // name paths found, while the scene's objects stay the same
+    std::string pathCacheArena_;
+    std::uint64_t sceneSignature_ = 0;
     std::string arena_;                   // the name paths and number labels of the frame
     std::vector<engine::Button*> scene_;  // the scene button behind each frame button
     std::vector<Span> panelPaths_, buttonPaths_, textPaths_, imagePaths_, keyNames_;
