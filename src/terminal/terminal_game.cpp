@@ -447,16 +447,17 @@ void TerminalGame::paintLog(PaintContext& ctx, int x, int y, int w, int h) {
 }
 
 void TerminalGame::paintHelp(PaintContext& ctx, int x, int y, int w, int h) {
+    // Each line fits the box of an 80-column terminal.
     static constexpr const char* kLines[] = {
         "Buttons: press the key shown beside a button, or click it.",
-        "  Enter goes forward, Esc goes back; < and > (or Left/Right) browse the garage.",
-        "  Levels: type the level's number (it is taken after a second, or with Enter).",
+        "  Enter goes forward, Esc back; < and > (Left/Right) browse the garage.",
+        "  Levels: type the number (taken after a second, or with Enter).",
         "Driving (keys follow the control scheme chosen in the level):",
         "  Buttons: Left/Right steer while held, Up gas, Down brake and reverse.",
         "  Tilt: Left/Right tilt the phone a step at a time; it stays tilted.",
         "  Steering wheel: Left/Right turn the wheel; it centres itself slowly.",
-        "  e start the engine, b fasten the seat belt, p pause, c camera, d dashboard.",
-        "Ads: x or Esc closes a full-screen ad, r earns the reward of a rewarded ad.",
+        "  e engine, b seat belt, p pause, c camera, d dashboard.",
+        "Ads: x or Esc closes a full-screen ad; r earns a rewarded ad's reward.",
         "F2 debug log   F3 app to the background and back   F4 network off and on",
         "F10 leave the game (progress is saved as you play)",
         "",
