@@ -183,13 +183,8 @@ namespace {
 // A signature of the scene's objects (all of them, active or not): it changes when one is added or goes,
 // which is when a name path can change. Names are set when an object is made and never change.
 void sign(const engine::SceneObject& o, std::uint64_t& sig, std::uint64_t& count) {
-    // The name goes in too: a new object may take the place in memory of one gone.
-    const auto& name = o.name();
-    const std::uint64_t look = name.empty()
-                                   ? 0
-                                   : (name.size() << 16 | static_cast<unsigned char>(name.front()) << 8 |
-                                      static_cast<unsigned char>(name.back()));
-    sig = (sig ^ reinterpret_cast<std::uintptr_t>(&o) ^ (look << 40)) * 0x100000001B3ull;
+    // Ids are unique in a run: a new object never passes for one gone, even where it was freed.
+    sig = (sig ^ o.id()) * 0x100000001B3ull;
     ++count;
     for (const auto& child : o.children()) sign(*child, sig, count);
 }
@@ -210,7 +205,7 @@ FrameBuilder::Span FrameBuilder::pathOf(engine::Engine& engine, const engine::Sc
     Span s{static_cast<std::uint32_t>(arena_.size()), 0};
     // Finding the anchor walks the scene; the answer holds until the scene's objects change.
     for (const auto& c : pathCache_)
-        if (c.object == &o) {
+        if (c.object == o.id()) {
             arena_.append(pathCacheArena_, c.path.offset, c.path.length);
             s.length = c.path.length;
             return s;
@@ -237,7 +232,7 @@ FrameBuilder::Span FrameBuilder::pathOf(engine::Engine& engine, const engine::Sc
         arena_.append(buf, end);
     }
     s.length = static_cast<std::uint32_t>(arena_.size() - s.offset);
-    pathCache_.push_back({&o, {static_cast<std::uint32_t>(pathCacheArena_.size()), s.length}});
+    pathCache_.push_back({o.id(), {static_cast<std::uint32_t>(pathCacheArena_.size()), s.length}});
     pathCacheArena_.append(arena_, s.offset, s.length);
     return s;
 }
@@ -324,7 +319,8 @@ void FrameBuilder::assignKeys(Frame& frame) {
         auto& b = buttons[i];
         if (b.arg || b.key != keys::kNone) continue;
         for (const auto& h : held_)
-            if (h.button == scene_[i] && inPool(h.key) && !used_[static_cast<size_t>(h.key)]) take(b, h.key);
+            if (h.button == scene_[i]->id() && inPool(h.key) && !used_[static_cast<size_t>(h.key)])
+                take(b, h.key);
     }
     size_t next = 0;
     auto pool = [&](size_t i) { return i < first.size() ? first[i] : kLetters[i - first.size()]; };
@@ -339,7 +335,7 @@ void FrameBuilder::assignKeys(Frame& frame) {
         auto& b = buttons[i];
         keyNames_.push_back(b.arg ? number(*b.arg) : Span{0, 0});
         b.keyName = keyName(b.key);
-        if (b.key != keys::kNone) heldNext_.push_back({scene_[i], b.key});
+        if (b.key != keys::kNone) heldNext_.push_back({scene_[i]->id(), b.key});
     }
     held_.swap(heldNext_);
 
@@ -404,14 +400,14 @@ void FrameBuilder::collectLevel(engine::Engine& engine, Frame& frame) {
     auto* manager = game::LevelManager::instance.getOrNull();
     auto* bus = manager ? manager->player.getOrNull() : nullptr;
     if (!manager || !bus) {
-        attempt_ = nullptr;
+        attempt_ = 0;
         levelLoadSince_ = -1.0;
         return;
     }
     frame.screen = Screen::Level;
-    if (manager != attempt_) {
+    if (manager->id() != attempt_) {
         // A new attempt (every restart and next loads the scene anew).
-        attempt_ = manager;
+        attempt_ = manager->id();
         attemptCoins_ = frame.coins;
         attemptHits_ = 0;
         lastHitAt_ = -1.0;

@@ -35,7 +35,7 @@ private:
         std::uint32_t offset, length;
     };
     struct Held {
-        const engine::Button* button;  // compared, never dereferenced
+        std::uint64_t button;  // the button's id: an address could be reused by a later one
         int key;
     };
 
@@ -53,8 +53,8 @@ private:
 
     engine::Engine* engine_ = nullptr;  // during build only
     struct CachedPath {
-        const engine::SceneObject* object;  // compared, never dereferenced
-        Span path;                          // in pathCacheArena_
+        std::uint64_t object;  // the object's id
+        Span path;             // in pathCacheArena_
     };
     std::vector<CachedPath> pathCache_;  // name paths found, while the scene's objects stay the same
     std::string pathCacheArena_;
@@ -64,7 +64,7 @@ private:
     std::vector<Span> panelPaths_, buttonPaths_, textPaths_, imagePaths_, keyNames_;
     std::vector<Held> held_, heldNext_;
     std::array<bool, 0x200> used_{};
-    const void* attempt_ = nullptr;  // the level manager of the attempt being counted
+    std::uint64_t attempt_ = 0;  // the id of the level manager of the attempt being counted (0: none)
     int attemptCoins_ = 0;
     int attemptHits_ = 0;
     double lastHitAt_ = -1.0;
