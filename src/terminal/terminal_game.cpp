@@ -114,12 +114,12 @@ void TerminalGame::press(const view::Button& button) {
         engine.input().press(std::string(button.op), button.arg);
         return;
     }
-    // A button whose operation an earlier one shares (the second mode button): the queue would reach the
-    // other, so this very button is pressed, under the same rules as the queue's presses.
+    // A button whose operation an earlier one shares (the second mode button): a press would reach the
+    // other, so this very button is tapped, through the same queue and under the same rules.
     auto* b = builder_.sceneButton(frame_, button);
-    if (!b || !b->pressable() || game_.ads().onScreen()) return;
-    auto keep = b->shared_from_this();
-    engine.dispatcher().run(*b, b->op(), [b] { b->click(); });
+    engine.input().tap(
+        b ? engine::Ref<engine::Button>(std::static_pointer_cast<engine::Button>(b->shared_from_this()))
+          : engine::Ref<engine::Button>());
 }
 
 // F-keys, help and the log: the front-end's own keys, which work in every screen. True when taken.

@@ -270,7 +270,12 @@ TEST_P(NextFromEditedSave, StoresALevelWithinTheRange) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, NextFromEditedSave,
                          ::testing::Values(std::pair{49, 50}, std::pair{50, 50}, std::pair{2147483647, 50},
-                                           std::pair{-2147483647 - 1, 1}, std::pair{-5, 1}));
+                                           std::pair{-2147483647 - 1, 1}, std::pair{-5, 1}),
+                         [](const auto& info) {
+                             std::string n = std::to_string(info.param.first);
+                             if (n[0] == '-') n.replace(0, 1, "Minus");
+                             return "Stored" + n;
+                         });
 
 using Pause = LevelScene;
 

@@ -274,6 +274,12 @@ TEST_F(Played, EveryScreenGivesEachButtonItsOwnKeyAndAPathToIt) {
     EXPECT_EQ(modes[0]->path, "SelectMode");
     checkButtons("mode");
     EXPECT_EQ(frame_.panels[static_cast<size_t>(frame_.panelNamed("ModePanel"))].title, "Select Mode");
+    // The runner's tap takes the view's path as it is: the third mode button, not the first.
+    play("tap " + std::string(modes[2]->path) + "\nframes 2\n");
+    std::vector<std::string> chosen;
+    for (const auto& e : game_.analytics().events())
+        if (e.name == "CityMode" || e.name == "HighwayMode" || e.name == "HillMode") chosen.push_back(e.name);
+    EXPECT_EQ(chosen, std::vector<std::string>{"HillMode"});
 }
 
 TEST_F(Played, LockMarkersShowOnTheLevelsNotYetOpen) {
