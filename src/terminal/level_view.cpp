@@ -395,7 +395,7 @@ void LevelView::paintHud(PaintContext& ctx, int x, int y, int w, int h, const Dr
         line(" >>> GAS <<<  press Up", Style::Good);
     else if (controls.gasCalling)
         line("", Style::Good);
-    if (controls.gasHint) line(" Hint: hold Up to drive", Style::Key);
+    if (controls.gasHint) line(slim ? " Hint: hold Up" : " Hint: hold Up to drive", Style::Key);
     if (!slim) ++row;
 
     // The HUD's own buttons, as the scene has them.
