@@ -347,7 +347,8 @@ void BM_ViewFrameBuild(benchmark::State& state) {
         ++builds;
     }
     const uint64_t counted = allocations.load() - before;
-    state.counters["allocs_per_build"] = static_cast<double>(counted) / static_cast<double>(builds ? builds : 1);
+    state.counters["allocs_per_build"] =
+        static_cast<double>(counted) / static_cast<double>(builds ? builds : 1);
     state.counters["buttons"] = static_cast<double>(frame.buttons.size());
     state.counters["world_objects"] = static_cast<double>(frame.world.size());
 }

@@ -62,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(FillAndLatency, LoadOutcome,
                                            LoadCase{false, 0.0, "No fill"}),
                          [](const auto& info) {
                              const auto ms = static_cast<int>(info.param.latency * 1000.0 + 0.5);
-                             return std::string(info.param.fill ? "Fill" : "NoFill") + std::to_string(ms) + "ms";
+                             return std::string(info.param.fill ? "Fill" : "NoFill") + std::to_string(ms) +
+                                    "ms";
                          });
 
 TEST_F(NetworkTest, DefaultLatencyIsTwelveFramesAtSixtyFps) {

@@ -201,8 +201,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Progress,
                                            ProgressCase{0, 0, 5, 0}, ProgressCase{10, 3, 12, 3}),
                          [](const auto& info) {
                              const auto& c = info.param;
-                             return "Menu" + std::to_string(c.menuLevels) + "Stored" + std::to_string(c.stored) +
-                                    "Level" + std::to_string(c.level);
+                             return "Menu" + std::to_string(c.menuLevels) + "Stored" +
+                                    std::to_string(c.stored) + "Level" + std::to_string(c.level);
                          });
 
 TEST_F(Completion, TheLastLevelHidesNextAndOffersHome) {

@@ -370,7 +370,8 @@ TEST_F(TerminalGameTest, An80By24TerminalShowsTheLevelWithItsHudAndButtons) {
     game_.paint(canvas_, 80, 24);
     const std::string s = canvas_.dump();
     EXPECT_EQ(s.find("This terminal"), std::string::npos);
-    for (const char* part : {"LEVEL 1", "Hits       0 of 3", "Engine     off", "[e] Start engine", "[p] Pause"})
+    for (const char* part :
+         {"LEVEL 1", "Hits       0 of 3", "Engine     off", "[e] Start engine", "[p] Pause"})
         EXPECT_NE(s.find(part), std::string::npos) << part << " missing at 80x24:\n" << s;
 }
 
