@@ -18,6 +18,7 @@
 #include "bots/demo.h"
 #include "app/game_app.h"
 #include "bots/monkey.h"
+#include "bots/sweep_command.h"
 #include "runner/runner.h"
 #include "runner/script.h"
 #include "runner/script_file.h"
@@ -197,11 +198,32 @@ int main(int argc, char** argv) {
     monkey->add_option("--frames", monkeyOptions.frames, "Frames to play (1 to 1,000,000,000)")
         ->check(wholeNumber(1, 1'000'000'000, "frames"));
 
+    app::SweepCommand sweepCommand;
+    std::string sweepSchemes = "buttons,tilt,wheel", sweepBuses = "0-3", sweepLevels = "1-50";
+    auto* sweep = cli.add_subcommand("sweep", "Drive every level with every control scheme and bus; fail when a drive hits");
+    sweep->add_option("--schemes", sweepSchemes, "Control schemes: buttons, tilt, wheel (comma-separated)");
+    sweep->add_option("--buses", sweepBuses, "Buses by index, 0-3 (a list or ranges: 0,2-3)");
+    sweep->add_option("--levels", sweepLevels, "Levels, 1-50 (a list or ranges: 1-5,9)");
+    sweep->add_option("--csv", sweepCommand.csvFile, "Write the table as CSV to this file");
+    sweep->add_option("--svg", sweepCommand.svgFile, "Write the charts as SVG to this file");
+    sweep->add_flag("--economy", sweepCommand.economy,
+                    "Also play two first launches (with and without the reward) and chart the coins over time");
+
     cli.add_option("--store", storePath, "Save file to use (playing: instead of the one in the user's data folder)");
 
     CLI11_PARSE(cli, argc, argv);
 
     if (script->parsed()) return runScript(scriptFile, fps, storePath);
+    if (sweep->parsed()) {
+        std::string error;
+        auto& o = sweepCommand.options;
+        if (!app::parseSchemes(sweepSchemes, o.schemes, error) ||
+            !app::parseRange(sweepBuses, 0, 3, o.buses, error) || !app::parseRange(sweepLevels, 1, 50, o.levels, error)) {
+            std::cerr << "busgame sweep: " << error << "\n";
+            return 2;
+        }
+        return app::runSweep(sweepCommand, std::cout, std::cerr);
+    }
     if (monkey->parsed()) return app::Monkey::play(monkeyOptions, std::cout);
     if (demo->parsed()) return runDemo(storePath);
     if (play->parsed()) return runPlay(storePath);

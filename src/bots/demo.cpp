@@ -218,6 +218,20 @@ void Demo::driveToFinish(int n) {
         (hits == 1 ? " hit)" : " hits)"));
 }
 
+void Demo::startLevel() {
+    SceneQuery scene(game_.engine());
+    // Level 3 opens the control-scheme panel: keep the buttons and close it.
+    if (scene.active("SelectControls")) {
+        press("selectBtns");
+        press("Back");
+        say("Kept the button controls");
+    }
+    press("StartEngine");
+    say("Started the engine");
+    press("StartBus");
+    say("Fastened the seat belt; driving");
+}
+
 void Demo::play() {
     auto& engine = game_.engine();
     SceneQuery scene(engine);
@@ -231,6 +245,9 @@ void Demo::play() {
               "the reward panel");
     if (scene.active("MainPanel")) {
         say("The reward was claimed before: " + scene.text("coin_collect") + " coins");
+    } else if (!options_.claimReward) {
+        press("CloseRewardPanel");
+        say("Closed the reward panel");
     } else {
         const int before = coins();
         press("GetCoins");
@@ -261,11 +278,18 @@ void Demo::play() {
     say("Loading level 1");
     waitForLevel(1);
 
-    press("StartEngine");
-    say("Started the engine");
-    press("StartBus");
-    say("Fastened the seat belt; driving");
+    startLevel();
     driveToFinish(1);
+    if (options_.campaignTo > 0) {
+        for (int n = 2; n <= options_.campaignTo; ++n) {
+            press("OnNextClick", std::nullopt, 20.0);
+            waitForLevel(n);
+            startLevel();
+            driveToFinish(n);
+        }
+        say("Campaign finished");
+        return;
+    }
 
     press("OnNextClick", std::nullopt, 20.0);
     say("On to the next level");

@@ -22,6 +22,10 @@ public:
         int fps = 60;  ///< frames per second of the fixed step
         /// Called after every frame (a front-end shows it); returning false ends the demo early.
         std::function<bool()> afterFrame;
+        bool claimReward = true;  ///< claim the menu's coin reward, else close its panel
+        /// 0: the demo's route; n: a campaign instead, levels 1 to n one after the other with Next, ending
+        /// at the last complete menu.
+        int campaignTo = 0;
     };
 
     /// The account goes to `out`, the reason for stopping early to `err`.
@@ -43,6 +47,7 @@ private:
     void press(const std::string& op, std::optional<int> arg = std::nullopt, double timeout = 15.0);
     void waitForLevel(int n);
     void driveToFinish(int n);
+    void startLevel();
     void steer();
     void say(const std::string& line);
     [[nodiscard]] std::string levelLook() const;
