@@ -19,6 +19,7 @@
 #include "app/game_app.h"
 #include "bots/monkey.h"
 #include "bots/sweep_command.h"
+#include "runner/golden.h"
 #include "runner/runner.h"
 #include "runner/script.h"
 #include "runner/script_file.h"
@@ -209,11 +210,18 @@ int main(int argc, char** argv) {
     sweep->add_flag("--economy", sweepCommand.economy,
                     "Also play two first launches (with and without the reward) and chart the coins over time");
 
+    std::string goldenDir = "tests/golden";
+    bool goldenUpdate = false;
+    auto* golden = cli.add_subcommand("golden", "Play the golden scripts and compare their traces, scene by scene");
+    golden->add_option("DIR", goldenDir, "Folder of NAME.script and NAME.hashes (default tests/golden)");
+    golden->add_flag("--update", goldenUpdate, "Record the hashes anew, naming the scenes that changed");
+
     cli.add_option("--store", storePath, "Save file to use (playing: instead of the one in the user's data folder)");
 
     CLI11_PARSE(cli, argc, argv);
 
     if (script->parsed()) return runScript(scriptFile, fps, storePath);
+    if (golden->parsed()) return app::runGolden(goldenDir, goldenUpdate, std::cout, std::cerr);
     if (sweep->parsed()) {
         std::string error;
         auto& o = sweepCommand.options;
