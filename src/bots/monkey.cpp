@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ads/open_ad_manager.h"
+#include "bots/progress.h"
 #include "menu/main_menu_handler.h"
 #include "platform/engine/button.h"
 #include "platform/engine/debug.h"
@@ -46,8 +47,15 @@ void collectPressable(const engine::SceneObject& o, std::vector<Pressable>& out)
 }  // namespace
 
 int Monkey::play(Options options, std::ostream& out) {
+    auto progress = Progress::onTerminal(options.frames, "frames");
+    auto before = options.beforeFrame;
+    options.beforeFrame = [&progress, before](GameApp& game, uint64_t frame) {
+        if (before) before(game, frame);
+        if (frame % 1024 == 0) progress.update(frame);
+    };
     Monkey monkey(options);
     auto violation = monkey.run();
+    progress.finish();
     const Stats& s = monkey.stats();
     if (violation) {
         out << "monkey: seed " << options.seed << ": invariant broken at frame " << violation->frame << ": "

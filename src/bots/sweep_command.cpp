@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "bots/economy.h"
+#include "bots/progress.h"
 #include "bots/svg_chart.h"
 #include "scenes/level_plan.h"
 
@@ -38,7 +39,8 @@ SvgChart finishChart(const std::vector<SweepDrive>& drives, const SweepOptions& 
                 ++sum[d.level].second;
             }
         SvgChart::Series series{schemeName(s), colourOf(s), {}};
-        for (const auto& [level, total] : sum) series.points.push_back({double(level), total.first / total.second});
+        for (const auto& [level, total] : sum)
+            series.points.push_back({double(level), total.first / total.second});
         chart.add(series);
     }
     for (const auto& d : drives)
@@ -50,8 +52,10 @@ SvgChart coinChart(const std::vector<CoinCurve>& curves) {
     SvgChart chart("Coins over play time from a first launch (first bus, every level in order)",
                    "minutes of play since launch", "coins");
     for (const auto& c : curves) {
-        SvgChart::Series series{c.reward ? "reward claimed" : "reward not claimed", c.reward ? "#ff7f0e" : "#1f77b4",
-                                {}, !c.reward};
+        SvgChart::Series series{c.reward ? "reward claimed" : "reward not claimed",
+                                c.reward ? "#ff7f0e" : "#1f77b4",
+                                {},
+                                !c.reward};
         // A step line: the balance holds until the next change.
         for (size_t i = 0; i < c.points.size(); ++i) {
             if (i > 0) series.points.push_back({c.points[i].seconds / 60.0, double(c.points[i - 1].coins)});
@@ -61,7 +65,8 @@ SvgChart coinChart(const std::vector<CoinCurve>& curves) {
     }
     for (size_t b = 0; b < kBusPrices.size(); ++b) {
         const int price = kBusPrices[b];
-        chart.add(SvgChart::Rule{double(price), "bus " + std::to_string(b + 2) + ": " + std::to_string(price), false});
+        chart.add(SvgChart::Rule{double(price), "bus " + std::to_string(b + 2) + ": " + std::to_string(price),
+                                 false});
         for (const auto& c : curves)
             if (auto t = c.reached(price)) {
                 char label[32];
@@ -87,7 +92,8 @@ void writeEconomy(std::ostream& out, const std::vector<CoinCurve>& curves) {
                 std::snprintf(line, sizeof line, "    bus %zu (%d coins) affordable after %.1f min\n", b + 2,
                               kBusPrices[b], *t / 60.0);
             else
-                std::snprintf(line, sizeof line, "    bus %zu (%d coins) never affordable\n", b + 2, kBusPrices[b]);
+                std::snprintf(line, sizeof line, "    bus %zu (%d coins) never affordable\n", b + 2,
+                              kBusPrices[b]);
             out << line;
         }
     }
@@ -106,7 +112,13 @@ bool writeFile(const std::string& path, const std::string& text, std::ostream& e
 }  // namespace
 
 int runSweep(const SweepCommand& command, std::ostream& out, std::ostream& err) {
-    const auto drives = sweep(command.options);
+    std::vector<SweepDrive> drives;
+    {
+        auto& o = command.options;
+        const size_t levels = o.levels.empty() ? scenes::kLevelCount : o.levels.size();
+        auto progress = Progress::onTerminal(levels * o.schemes.size() * o.buses.size(), "drives");
+        drives = sweep(o, [&](size_t done, size_t) { progress.update(done); });
+    }
     writeTable(out, drives);
     std::vector<CoinCurve> curves;
     if (command.economy) {
