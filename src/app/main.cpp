@@ -1,8 +1,10 @@
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <limits>
@@ -20,6 +22,7 @@
 #include "bots/monkey.h"
 #include "bots/sweep_command.h"
 #include "runner/golden.h"
+#include "runner/recorder.h"
 #include "runner/runner.h"
 #include "runner/script.h"
 #include "runner/script_file.h"
@@ -102,16 +105,37 @@ int runScript(const std::string& file, int fps, const std::string& storePath) {
 }
 
 // The game in this terminal, saving to the user's data folder unless another save file is given.
-int runPlay(const std::string& storePath) {
+// A file the game writes as it goes (a replay, a trace); closed at the end of the run.
+struct OutFile {
+    std::FILE* file = nullptr;
+    ~OutFile() {
+        if (file) std::fclose(file);
+    }
+    bool open(const std::string& path, const char* what) {
+        if (path.empty()) return true;
+        file = std::fopen(path.c_str(), "w");
+        if (!file)
+            std::cerr << "busgame: cannot write the " << what << " to " << path << ": " << std::strerror(errno)
+                      << "\n";
+        return file != nullptr;
+    }
+};
+
+// The game in this terminal; with a replay or trace file to write, its actions go through a recorder.
+int runPlay(const std::string& storePath, const std::string& recordPath, const std::string& tracePath) {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         std::cerr << "busgame: playing needs a terminal; 'busgame demo' shows the game without one\n";
         return 1;
     }
+    OutFile record, trace;
+    if (!record.open(recordPath, "replay") || !trace.open(tracePath, "trace")) return 1;
     auto chosen = chooseStore(storePath, true, false);
     if (!chosen.store) return 1;
     app::GameApp game(std::move(chosen.store));
+    std::optional<app::Recorder> recorder;
+    if (record.file || trace.file) recorder.emplace(game, record.file, trace.file, app::Recorder::Options{60});
     try {
-        app::TerminalGame terminal(game, {60, chosen.notices});
+        app::TerminalGame terminal(game, {60, chosen.notices, recorder ? std::optional(recorder->input()) : std::nullopt});
         return terminal.run();
     } catch (const app::TerminalError& e) {
         std::cerr << "busgame: " << e.what() << "\n";
@@ -186,6 +210,9 @@ int main(int argc, char** argv) {
 
     auto* play = cli.add_subcommand("play", "Play the game in this terminal (the default on a terminal)");
     play->add_option("--store", storePath, "Save file to use instead of the one in the user's data folder");
+    std::string recordPath, tracePath;
+    play->add_option("--record", recordPath, "Write the game played as a play-test script that 'busgame script' replays");
+    play->add_option("--trace", tracePath, "Write the live game's trace (as 'busgame script' prints it) to this file");
     auto* demo = cli.add_subcommand("demo", "Watch a bot play: the menu, level 1 to the finish, level 2, and home");
     demo->add_option("--store", storePath, "Save file to use (kept between runs); in memory without it");
 
@@ -234,8 +261,8 @@ int main(int argc, char** argv) {
     }
     if (monkey->parsed()) return app::Monkey::play(monkeyOptions, std::cout);
     if (demo->parsed()) return runDemo(storePath);
-    if (play->parsed()) return runPlay(storePath);
+    if (play->parsed()) return runPlay(storePath, recordPath, tracePath);
     // No subcommand: play when a person is at a terminal, else show what the game does.
-    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return runPlay(storePath);
+    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return runPlay(storePath, {}, {});
     return runDemo(storePath);
 }

@@ -54,11 +54,11 @@ engine::Ref<engine::SceneObject> resolve(engine::Engine& e, const std::string& p
 }  // namespace
 
 Runner::Runner(GameApp& game, std::FILE* out, Options options) : game_(game), writer_(game.engine(), out), options_(options) {
-    writer_.attach();
+    if (out) writer_.attach();
 }
 
-void Runner::run(const std::vector<Command>& commands) {
-    engine::ScopedLogSink sink([this](engine::LogLevel level, std::string_view text) {
+void Runner::boot() {
+    sink_.emplace([this](engine::LogLevel level, std::string_view text) {
         writer_.write("log", {{"level", level == engine::LogLevel::Error ? "error" : "info"}, {"text", text}});
     });
     endAtQuit_ = true;
@@ -66,10 +66,15 @@ void Runner::run(const std::vector<Command>& commands) {
     for (const auto& notice : options_.storeNotices)
         writer_.write("log", {{"level", "error"}, {"text", notice}});
     game_.boot();
+}
+
+void Runner::run(const std::vector<Command>& commands) {
+    boot();
     for (const auto& c : commands) {
         if (ended_) break;
         execute(c.action);
     }
+    sink_.reset();
 }
 
 void Runner::applyDrive() {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/game_app.h"
+#include "platform/engine/debug.h"
 #include "runner/script.h"
 #include "runner/trace_writer.h"
 
@@ -23,11 +24,15 @@ public:
         /// becomes a `log` error line at the start of the trace.
         std::vector<std::string> storeNotices;
     };
+    /// The trace goes to `out`; with a null `out` nothing is traced.
     Runner(GameApp& game, std::FILE* out, Options options);
 
-    /// Runs the commands in order (the script was checked whole before). The run ends at the frame the game
-    /// quits: the rest of the script is skipped and the `quit` line is the trace's last.
+    /// Boots the app and runs the commands in order (the script was checked whole before). The run ends at
+    /// the frame the game quits: the rest of the script is skipped and the `quit` line is the trace's last.
     void run(const std::vector<Command>& commands);
+    /// Starts tracing the debug log, makes the run end at the game's quit, and opens the first scene; run()
+    /// does this first.
+    void boot();
     /// Runs one command.
     void execute(const Action& action);
 
@@ -48,6 +53,7 @@ private:
 
     GameApp& game_;
     TraceWriter writer_;
+    std::optional<engine::ScopedLogSink> sink_;
     Options options_;
     double throttle_ = 0.0;
     double steer_ = 0.0;

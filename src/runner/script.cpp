@@ -7,7 +7,9 @@
 #include <initializer_list>
 #include <limits>
 #include <system_error>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 namespace app {
 namespace {
@@ -377,6 +379,60 @@ void checkOperations(ParseResult& result, const std::set<std::string, std::less<
     }
     std::stable_sort(result.errors.begin(), result.errors.end(),
                      [](const ScriptError& a, const ScriptError& b) { return a.line < b.line; });
+}
+
+namespace {
+
+std::string real(double v) {
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return ec == std::errc() ? std::string(buf, end) : std::string("0");
+}
+
+}  // namespace
+
+std::string formatAction(const Action& action) {
+    return std::visit(
+        [](const auto& c) -> std::string {
+            using T = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<T, cmd::Wait>)
+                return "wait " + real(c.seconds);
+            else if constexpr (std::is_same_v<T, cmd::Frames>)
+                return "frames " + std::to_string(c.n);
+            else if constexpr (std::is_same_v<T, cmd::Press>)
+                return "press " + c.op + (c.arg ? " " + std::to_string(*c.arg) : std::string());
+            else if constexpr (std::is_same_v<T, cmd::Tap>)
+                return "tap " + c.path;
+            else if constexpr (std::is_same_v<T, cmd::Contact>)
+                return "contact " + c.tag;
+            else if constexpr (std::is_same_v<T, cmd::Drive>)
+                return "drive " + real(c.throttle) + " " + real(c.steer);
+            else if constexpr (std::is_same_v<T, cmd::Set>)
+                return "set " + c.key + " " + std::to_string(c.value);
+            else if constexpr (std::is_same_v<T, cmd::Network>)
+                return std::string("network ") + (c.on ? "on" : "off");
+            else if constexpr (std::is_same_v<T, cmd::AdsFill>)
+                return std::string("ads fill ") + (c.on ? "on" : "off");
+            else if constexpr (std::is_same_v<T, cmd::AdsDelay>)
+                return "ads delay " + real(c.seconds);
+            else if constexpr (std::is_same_v<T, cmd::AdsPresent>)
+                return std::string("ads present ") + (c.ok ? "ok" : "fail");
+            else if constexpr (std::is_same_v<T, cmd::Analytics>)
+                return std::string("analytics ") + (c.ready ? "ready" : "fail");
+            else if constexpr (std::is_same_v<T, cmd::AdClose>)
+                return "ad close";
+            else if constexpr (std::is_same_v<T, cmd::AdReward>)
+                return "ad reward";
+            else if constexpr (std::is_same_v<T, cmd::AppState>)
+                return std::string("app ") + (c.background ? "background" : "foreground");
+            else if constexpr (std::is_same_v<T, cmd::Show>)
+                return "show " + c.name;
+            else if constexpr (std::is_same_v<T, cmd::Store>)
+                return "store";
+            else
+                return "state";
+        },
+        action);
 }
 
 }  // namespace app

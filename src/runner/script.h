@@ -161,4 +161,8 @@ struct ParseResult {
 /// bound to): a typo must not pass as a press that silently fails. Errors stay in line order.
 void checkOperations(ParseResult& result, const std::set<std::string, std::less<>>& known);
 
+/// The script line that parses back to `action` (numbers exactly: a real is written as the shortest
+/// text that reads back as the same double).
+[[nodiscard]] std::string formatAction(const Action& action);
+
 }  // namespace app

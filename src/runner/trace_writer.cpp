@@ -8,6 +8,7 @@
 namespace app {
 
 void TraceWriter::write(std::string_view kind, const nlohmann::json& fields) {
+    if (!out_) return;
     nlohmann::ordered_json line;
     line["f"] = engine_.frame();
     line["t"] = std::round(engine_.realtimeSinceStartup() * 1000.0) / 1000.0;

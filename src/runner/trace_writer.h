@@ -18,7 +18,7 @@ class TraceWriter {
 public:
     TraceWriter(engine::Engine& engine, std::FILE* out) : engine_(engine), out_(out) {}
 
-    /// Writes one line.
+    /// Writes one line (nothing when `out` is null).
     void write(std::string_view kind, const nlohmann::json& fields);
     /// Writes every event of the engine's trace from now on.
     void attach();

@@ -52,7 +52,7 @@ void AdView::paintBanners(PaintContext& ctx, int x, int y, int w, int h) {
     }
 }
 
-void AdView::paintFullScreen(PaintContext& ctx, adsdk::AdNetwork& ads, int x, int y, int w, int h) {
+void AdView::paintFullScreen(PaintContext& ctx, const PlayInput& input, int x, int y, int w, int h) {
     const auto* ad = ctx.frame.fullScreenAd();
     if (!ad) return;
     using Format = view::AdOnScreen::Format;
@@ -72,12 +72,12 @@ void AdView::paintFullScreen(PaintContext& ctx, adsdk::AdNetwork& ads, int x, in
     const std::string close = "[x] Close";
     const int cx = x + w - 4 - static_cast<int>(close.size());
     c.text(cx, y + 2, close, Style::Toast);
-    ctx.hits.push_back({cx, y + 2, static_cast<int>(close.size()), 1, [&ads] { ads.closeTop(); }});
+    ctx.hits.push_back({cx, y + 2, static_cast<int>(close.size()), 1, [&input] { input.closeAd(); }});
     if (ad->format == Format::Rewarded) {
         const std::string reward = "[r] Watch to the end: earn the reward";
         const int rx = x + (w - static_cast<int>(reward.size())) / 2;
         c.text(rx, mid + 3, reward, Style::Toast);
-        ctx.hits.push_back({rx, mid + 3, static_cast<int>(reward.size()), 1, [&ads] { ads.earnReward(); }});
+        ctx.hits.push_back({rx, mid + 3, static_cast<int>(reward.size()), 1, [&input] { input.earnReward(); }});
     }
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/play_input.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "terminal/paint_context.h"
 
@@ -17,7 +18,7 @@ public:
     /// Rows the banners shown in a corner take, so a view can keep clear of them.
     [[nodiscard]] static int cornerRows(const view::Frame& frame, view::AdOnScreen::Corner corner, int h);
     /// Paints the full-screen ad on top, if one is on screen; its close and reward boxes act on `ads`.
-    static void paintFullScreen(PaintContext& ctx, adsdk::AdNetwork& ads, int x, int y, int w, int h);
+    static void paintFullScreen(PaintContext& ctx, const PlayInput& input, int x, int y, int w, int h);
 };
 
 }  // namespace app

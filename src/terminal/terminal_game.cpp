@@ -69,6 +69,7 @@ vehicle::CarController* busController() {
 TerminalGame::TerminalGame(GameApp& game, Options options)
     : game_(game),
       options_(options),
+      input_(options_.input ? *options_.input : PlayInput::direct(game, 1.0 / options_.fps)),
       press_([this](const view::Button& b) { press(b); }),
       sink_([this](engine::LogLevel level, std::string_view text) { log_.add(level, text); }),
       notices_(options_.notices) {
@@ -79,7 +80,7 @@ TerminalGame::TerminalGame(GameApp& game, Options options)
 TerminalGame::~TerminalGame() = default;
 
 void TerminalGame::boot() {
-    game_.boot();
+    input_.boot();
     rebuild();
 }
 
@@ -108,18 +109,17 @@ void TerminalGame::say(const std::string& line) {
 }
 
 void TerminalGame::press(const view::Button& button) {
-    auto& engine = game_.engine();
     if (button.firstOfOp) {
         // The input queue reaches the first button of an operation: this one.
-        engine.input().press(std::string(button.op), button.arg);
+        input_.press(std::string(button.op), button.arg);
         return;
     }
     // A button whose operation an earlier one shares (the second mode button): a press would reach the
     // other, so this very button is tapped, through the same queue and under the same rules.
     auto* b = builder_.sceneButton(frame_, button);
-    engine.input().tap(
-        b ? engine::Ref<engine::Button>(std::static_pointer_cast<engine::Button>(b->shared_from_this()))
-          : engine::Ref<engine::Button>());
+    input_.tap(std::string(button.path),
+               b ? engine::Ref<engine::Button>(std::static_pointer_cast<engine::Button>(b->shared_from_this()))
+                 : engine::Ref<engine::Button>());
 }
 
 // F-keys, help and the log: the front-end's own keys, which work in every screen. True when taken.
@@ -150,21 +150,21 @@ void TerminalGame::handleKey(int key) {
     if (frontEndKey(key)) return;
     if (key == kF3) {
         bool back = ads.appState() == adsdk::AppState::Foreground;
-        ads.setAppState(back ? adsdk::AppState::Background : adsdk::AppState::Foreground);
+        input_.appState(back);
         toast(back ? "The app went to the background" : "The app is back in front");
         return;
     }
     if (key == kF4) {
         bool on = !engine.app().internetReachable();
-        engine.app().setInternetReachable(on);
+        input_.network(on);
         toast(on ? "Network on" : "Network off");
         return;
     }
     if (showHelp_) return;
     // A full-screen ad takes all input, as on a phone; the person can only close it (or earn its reward).
     if (auto format = ads.onScreen()) {
-        if (key == AdView::kCloseKey || key == keys::kEscape) ads.closeTop();
-        if (key == AdView::kRewardKey && format == adsdk::Format::Rewarded) ads.earnReward();
+        if (key == AdView::kCloseKey || key == keys::kEscape) input_.closeAd();
+        if (key == AdView::kRewardKey && format == adsdk::Format::Rewarded) input_.earnReward();
         return;
     }
     if (inLevel()) {
@@ -208,7 +208,7 @@ void TerminalGame::commitNumber() {
     for (const auto& b : frame_.buttons)
         if (b.arg == n) {
             if (!b.pressable) toast(std::to_string(n) + " is locked");
-            game_.engine().input().press(std::string(b.op), n);
+            input_.press(std::string(b.op), n);
             return;
         }
     toast("There is no " + std::to_string(n) + " here");
@@ -240,7 +240,7 @@ void TerminalGame::applyDriving() {
     if (!car) return;
     // Steering follows the scheme's on-screen controls: levels 1 and 2 hide them. Tilting needs none.
     drive_.update(now_, vehicle::mobileControlType(), frame_.controls.steering);
-    car->setInput(drive_.throttle(), drive_.steer());
+    input_.drive(drive_.throttle(), drive_.steer());
 }
 
 void TerminalGame::step(double seconds) {
@@ -248,7 +248,7 @@ void TerminalGame::step(double seconds) {
     ++frameCount_;
     if (!digits_.empty() && now_ - digitsAt_ >= kNumberPause) commitNumber();
     applyDriving();
-    game_.tick(seconds);
+    input_.frame();
     const auto& urls = game_.engine().app().openedURLs();
     for (; urlsSeen_ < urls.size(); ++urlsSeen_) toast("Opened in the browser: " + urls[urlsSeen_]);
     while (!toasts_.empty() && toasts_.front().until <= now_) toasts_.pop_front();
@@ -308,6 +308,7 @@ int TerminalGame::run() {
         screen.present(canvas);
         std::this_thread::sleep_until(last + std::chrono::duration_cast<Clock::duration>(frameLength));
     }
+    input_.finish();
     releaseSignals();
     return 0;
 }
@@ -379,7 +380,7 @@ void TerminalGame::paint(Canvas& canvas, int width, int height) {
     if (frame_.fullScreenAd()) {
         // Nothing under a full-screen ad can be clicked.
         hits_.clear();
-        AdView::paintFullScreen(ctx, game_.ads(), 0, top, width, contentH);
+        AdView::paintFullScreen(ctx, input_, 0, top, width, contentH);
     }
     if (showHelp_) paintHelp(ctx, 0, top, width, contentH);
     paintFooter(ctx, width, bottom);

@@ -3,10 +3,12 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/game_app.h"
+#include "app/play_input.h"
 #include "platform/engine/debug.h"
 #include "terminal/canvas.h"
 #include "terminal/drive_input.h"
@@ -39,6 +41,9 @@ public:
     struct Options {
         int fps = 60;                      ///< frames per second of wall time
         std::vector<std::string> notices;  ///< what opening the save found wrong, shown until F2
+        /// Where the person's and the world's actions go; none: straight to the game (a recorder's when
+        /// recording).
+        std::optional<PlayInput> input{};
     };
 
     TerminalGame(GameApp& game, Options options);
@@ -62,7 +67,8 @@ public:
     void handleKey(int key);
     /// A mouse click on a cell of the last painted frame.
     void handleClick(int x, int y);
-    /// One frame of `seconds` wall time: driving input to the bus, then the engine's frame.
+    /// One frame: `seconds` of wall time for the keys, driving input to the bus, then the engine's frame at
+    /// the fixed step (the loop runs whole steps, so a recording replays exactly).
     void step(double seconds);
     /// `wallSeconds` more of wall time with a terminal of `width` x `height`: the frames it owes, or none
     /// while the terminal is too small to draw the game.
@@ -104,6 +110,7 @@ private:
 
     GameApp& game_;
     Options options_;
+    PlayInput input_;  // every action of the person and the world, and every frame, goes through it
     view::FrameBuilder builder_;
     view::Frame frame_;
     std::function<void(const view::Button&)> press_;

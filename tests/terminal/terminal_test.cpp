@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -541,6 +543,66 @@ TEST_F(RealTerminal, AskForALargerTerminalAndRedrawWhenResized) {
     waitFor("Loading...");
     waitFor("Collect 150 coins", 15.0);
     press("Enter", "Coins: 150");
+}
+
+std::vector<std::string> lines(const std::filesystem::path& p) {
+    std::vector<std::string> out;
+    std::ifstream f(p);
+    for (std::string line; std::getline(f, line);) out.push_back(line);
+    return out;
+}
+
+// A game played in a real terminal and recorded, from a save that already holds progress, replays headless
+// to the live game's own trace, line for line.
+TEST_F(RealTerminal, ARecordedGameReplaysToTheLiveTraceLineForLine) {
+    const auto save = dir_ / "save.db", script = dir_ / "game.script", live = dir_ / "live.trace",
+               seed = dir_ / "seed.script";
+    std::ofstream(seed) << "set coin_collect 2500\nset LevelPlayed 3\n";
+    ASSERT_EQ(std::system((binary_.string() + " script " + seed.string() + " --store " + save.string() +
+                           " >/dev/null").c_str()),
+              0);
+    ASSERT_TRUE(tmux_->start(binary_.string() + " play --store " + save.string() + " --record " + script.string() +
+                                 " --trace " + live.string(),
+                             140, 40));
+    waitFor("Collect 150 coins", 15.0);
+    press("Enter", "Coins: 2650");
+    press("Enter", "Price: 0 coins");
+    press("Enter", "Drive this bus");
+    press("Enter", "Graphics");
+    press("Enter", "Select Mode");
+    press("1", "[Enter] Next");
+    press("Enter", "Select Weather");
+    press("1", "[Enter] Next");
+    press("Enter", "Select Level");
+    press("4", "[> 4<]");
+    press("Enter", "Loading");
+    waitFor("Engine     off", 20.0);
+    press("e", "Engine     running");
+    press("b", "Seat belt  fastened");
+    for (const char* key : {"Up", "Up", "Up", "Left", "Up", "Right", "Up", "Up"}) {
+        tmux_->keys(key);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    tmux_->keys("F4");
+    press("F10", "EXIT=0");
+
+    const auto recorded = lines(script);
+    auto has = [&](const std::string& prefix) {
+        return std::any_of(recorded.begin(), recorded.end(),
+                           [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+    };
+    EXPECT_TRUE(has("set coin_collect 2500"));
+    EXPECT_TRUE(has("press selectLevel 4"));
+    EXPECT_TRUE(has("drive 1 0"));
+    EXPECT_TRUE(has("network off"));
+
+    const auto replayPath = dir_ / "replay.trace";
+    ASSERT_EQ(std::system((binary_.string() + " script " + script.string() + " > " + replayPath.string()).c_str()), 0);
+    const auto was = lines(live), now = lines(replayPath);
+    ASSERT_GT(was.size(), 100u);
+    for (size_t i = 0; i < std::min(was.size(), now.size()); ++i)
+        ASSERT_EQ(now[i], was[i]) << "the replay parts from the live game at line " << i + 1;
+    EXPECT_EQ(now.size(), was.size());
 }
 
 }  // namespace
