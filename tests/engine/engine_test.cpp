@@ -218,6 +218,47 @@ TEST_F(EngineTest, HeldActivationStopsAtNineTenthsAndPersistentObjectsSurvive) {
     EXPECT_EQ(count("keeper.awake"), 1);  // not created again
 }
 
+TEST_F(EngineTest, ComponentsAddedBetweenFramesJoinInSceneOrderWhereverTheirObjectSits) {
+    engine.scenes().registerScene("Next", [](Scene& s) {
+        s.root("first")->addChild("slot");
+        s.root("second")->addComponent<Probe>();
+    });
+    scene([](Scene& s) {
+        auto keep = s.root("keeper");  // persistent: after the scene's roots in scene order
+        keep->addComponent<Probe>();
+        keep->setDontDestroyOnLoad();
+        auto bus = s.root("bus");
+        bus->setDontDestroyOnLoad();
+        bus->addComponent<Rigidbody>()->isKinematic = true;
+        auto body = bus->addComponent<BoxCollider>();
+        body->isTrigger = true;
+        body->size = {8, 1, 1};
+    });
+    engine.scenes().loadImmediately("Next");
+    engine.tick(kStep);
+    EXPECT_TRUE(engine.validate().empty());
+    // Between frames, as the runner adds its probes: inside the first root, a new root before the
+    // persistent ones, an object with children, boxes in the middle of the collider list.
+    auto slot = engine.scenes().find("slot");
+    auto inner = slot->addChild("inner");
+    inner->addComponent<Probe>();
+    slot->addComponent<Probe>();  // before its child's in scene order
+    auto late = engine.scenes().active().root("late");
+    late->addComponent<Probe>();
+    for (auto* o : {inner.getOrNull(), late.getOrNull()}) {
+        o->addComponent<BoxCollider>();
+        EXPECT_TRUE(engine.validate().empty());
+    }
+    late->setLocalPosition({-2, 0, 0});
+    inner->setLocalPosition({2, 0, 0});
+    log.clear();
+    engine.tick(kStep);
+    EXPECT_TRUE(engine.validate().empty());
+    EXPECT_EQ(log, (std::vector<std::string>{"slot.start", "inner.start", "late.start", "inner.contact:bus",
+                                             "late.contact:bus", "slot.update", "inner.update",
+                                             "second.update", "late.update", "keeper.update"}));
+}
+
 TEST_F(EngineTest, UnknownSceneNameLogsAnErrorAndChangesNothing) {
     std::vector<std::string> errors;
     ScopedLogSink sink([&](LogLevel l, std::string_view t) {

@@ -79,6 +79,8 @@ private:
     bool enabledNotified = false;
     // Whether the class has an update() of its own; only those go on the engine's per-frame list.
     bool overridesUpdate = true;
+    // Where it sits in the engine's component list while that list is current.
+    uint32_t listIndex = 0;
     // Set by the scheduler the first time something is scheduled for the component; the destructor
     // retires the slot, which drops what is still scheduled.
     std::shared_ptr<LifeTable> lifeTable_;

@@ -1,10 +1,14 @@
 #include "platform/engine/engine.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
+#include "platform/engine/box_collider.h"
 #include "platform/engine/component.h"
 #include "platform/engine/engine_assert.h"
+#include "platform/engine/rigidbody.h"
 
 namespace engine {
 namespace {
@@ -12,6 +16,14 @@ namespace {
 void collect(const SceneObject& o, std::vector<std::shared_ptr<Component>>& out) {
     for (const auto& c : o.components()) out.push_back(c);
     for (const auto& child : o.children()) collect(*child, out);
+}
+
+// The first component of the subtree in scene order (the object's own, then its children's, depth first).
+const Component* firstIn(const SceneObject& o) {
+    if (!o.components().empty()) return o.components().front().get();
+    for (const auto& child : o.children())
+        if (const Component* c = firstIn(*child)) return c;
+    return nullptr;
 }
 }  // namespace
 
@@ -73,9 +85,71 @@ void Engine::rebuildUpdateList() {
     components_.clear();
     ++changes_;
     scenes_.forEachRoot([&](SceneObject& root) { collect(root, components_); });
-    for (const auto& c : components_)
-        if (c->overridesUpdate) updateList_.push_back(c.get());
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i].get();
+        c->listIndex = static_cast<uint32_t>(i);
+        if (c->overridesUpdate) updateList_.push_back(c);
+    }
     physics_.rebuild(components_);
+    startFrom_ = 0;
+}
+
+const Component* Engine::firstComponentAfter(const SceneObject& object) const {
+    // Past the object's own components: its children's, then those of what follows it and each of its
+    // parents among their siblings, then the roots after its root.
+    for (const auto& child : object.children_)
+        if (const Component* c = firstIn(*child)) return c;
+    const SceneObject* o = &object;
+    for (; o->parent_; o = o->parent_) {
+        const auto& siblings = o->parent_->children_;
+        size_t i = siblings.size();
+        while (i > 0 && siblings[i - 1].get() != o) --i;
+        for (; i < siblings.size(); ++i)
+            if (const Component* c = firstIn(*siblings[i])) return c;
+    }
+    const Component* found = nullptr;
+    bool past = false;
+    scenes_.forEachRoot([&](const SceneObject& root) {
+        if (found) return;
+        if (past) found = firstIn(root);
+        past = past || &root == o;
+    });
+    return found;
+}
+
+void Engine::componentAdded(const std::shared_ptr<Component>& c, const SceneObject& object) {
+    if (structureDirty_) return;
+    // A body changes which body the colliders under it belong to: that takes the rebuild.
+    if (inTick_ || dynamic_cast<const Rigidbody*>(c.get())) {
+        structureDirty_ = true;
+        return;
+    }
+    // The new component is its object's last: it goes before the first component after the object in
+    // scene order, found from the end of the list (a probe or a spawned object sits near it).
+    size_t at = components_.size();
+    if (const Component* next = firstComponentAfter(object)) {
+        while (at > 0 && components_[at - 1].get() != next) --at;
+        if (at == 0) {
+            structureDirty_ = true;
+            return;
+        }
+        --at;
+    }
+    size_t updatingAfter = 0, collidersAfter = 0;
+    for (size_t i = at; i < components_.size(); ++i) {
+        Component* d = components_[i].get();
+        d->listIndex = static_cast<uint32_t>(i + 1);
+        updatingAfter += d->overridesUpdate;
+        collidersAfter += dynamic_cast<const BoxCollider*>(d) != nullptr;
+    }
+    c->listIndex = static_cast<uint32_t>(at);
+    components_.insert(components_.begin() + static_cast<std::ptrdiff_t>(at), c);
+    if (c->overridesUpdate) {
+        updateList_.insert(updateList_.end() - static_cast<std::ptrdiff_t>(updatingAfter), c.get());
+        ++changes_;  // the ready list's positions moved
+    }
+    if (auto* bc = dynamic_cast<BoxCollider*>(c.get()))
+        physics_.insertCollider(physics_.colliders_.size() - collidersAfter, *bc);
 }
 
 void Engine::startPending() {
@@ -83,18 +157,26 @@ void Engine::startPending() {
     // Only a frame after a component was created or switched on has anything to start.
     if (!startsPending_) return;
     startsPending_ = false;
-    // A start may add components; those start on the next frame, before their first update.
+    // A start may add components; those start on the next frame, before their first update. The pass
+    // begins where the first component woken since the last one sits, or one that pass left unstarted.
+    const size_t from = startFrom_;
+    startFrom_ = SIZE_MAX;
+    size_t left = SIZE_MAX;
     size_t n = components_.size();
-    for (size_t i = 0; i < n && i < components_.size(); ++i) {
+    for (size_t i = from; i < n && i < components_.size(); ++i) {
         Component* c = components_[i].get();
         if (c->started || !c->awoken) continue;
         auto* o = c->objectOrNull();
-        if (!o || !o->activeInHierarchy()) continue;
+        if (!o || !o->activeInHierarchy()) {
+            if (left == SIZE_MAX) left = i;
+            continue;
+        }
         auto keep = components_[i];
         c->started = true;
         ++changes_;
         dispatcher_.run(*c, "start", [&] { c->start(); });
     }
+    startFrom_ = std::min(startFrom_, left);
 }
 
 namespace {
@@ -154,6 +236,7 @@ void Engine::destroyMarked() {
 void Engine::tick(double realSeconds) {
     BUSGAME_ASSERT(std::isfinite(realSeconds) && realSeconds >= 0.0, "a frame lasts a finite, non-negative time");
     ++frame_;
+    inTick_ = true;
     // 1. clocks
     unscaledDeltaTime_ = static_cast<float>(realSeconds);
     realTime_ += realSeconds;
@@ -176,6 +259,7 @@ void Engine::tick(double realSeconds) {
     for (size_t i = 0; i < pumps_.size(); ++i) pumps_[i]();
     // 9. destruction
     destroyMarked();
+    inTick_ = false;
 #ifdef BUSGAME_VALIDATE
     abortOnBrokenStructure();
 #endif

@@ -104,8 +104,16 @@ private:
         ++activity_;
         ++changes_;
     }
-    /// A component was created or its object switched on: the next start pass has work.
-    void markStartsPending() { startsPending_ = true; }
+    /// A component was created or its object switched on: the next start pass has work, from that
+    /// position in the component list on.
+    void markStartsPending(size_t from) {
+        startsPending_ = true;
+        if (from < startFrom_) startFrom_ = from;
+    }
+    /// A component was attached to a live object: it joins the lists in scene order at once when that
+    /// costs only the entries after it, otherwise the next frame rebuilds them.
+    void componentAdded(const std::shared_ptr<Component>& c, const SceneObject& object);
+    [[nodiscard]] const Component* firstComponentAfter(const SceneObject& object) const;
     /// An object was marked for destruction; it goes at frame step 9.
     void markDestroyPending() {
         destroyPending_ = true;
@@ -158,6 +166,9 @@ private:
     bool structureDirty_ = true;
     bool startsPending_ = true;
     bool destroyPending_ = false;
+    // Inside a frame the passes hold indices into the lists: what is attached then waits for the rebuild.
+    bool inTick_ = false;
+    size_t startFrom_ = 0;  // no component before this position can be waiting for its start
     Engine* previous_ = nullptr;
 };
 

@@ -36,6 +36,28 @@ void Physics::rebuild(const std::vector<std::shared_ptr<Component>>& components)
     }
 }
 
+void Physics::insertCollider(size_t at, BoxCollider& collider) {
+    auto rb = collider.attachedRigidbody();
+    SceneObject* object = collider.objectOrNull();
+    colliders_.insert(colliders_.begin() + static_cast<std::ptrdiff_t>(at),
+                      {&collider, rb.getOrNull(), rb ? rb->gameObject().getOrNull() : nullptr, object});
+    // The index lists are sorted: the entries that move up are at their ends.
+    auto shift = [at](std::vector<size_t>& list) {
+        size_t k = list.size();
+        for (; k > 0 && list[k - 1] >= at; --k) ++list[k - 1];
+        return k;
+    };
+    const size_t k = shift(active_);
+    if (object && object->activeInHierarchy())
+        active_.insert(active_.begin() + static_cast<std::ptrdiff_t>(k), at);
+    // A sweep still to be built holds no index (its one entry is SIZE_MAX).
+    if (!(swept_.size() == 1 && swept_[0] == SIZE_MAX)) {
+        shift(swept_);
+        for (Bound& b : sweep_)
+            if (b.entry >= at) ++b.entry;
+    }
+}
+
 void Physics::injectContact(Ref<BoxCollider> self, Ref<BoxCollider> other) {
     injected_.emplace_back(std::move(self), std::move(other));
 }

@@ -32,6 +32,9 @@ private:
     void step(float dt, uint64_t activity, Dispatcher& dispatcher);
     /// Rebuilds the body and collider lists from the world's components (after a structure change).
     void rebuild(const std::vector<std::shared_ptr<Component>>& components);
+    /// Puts a collider attached to a live object at position `at` of the collider list (its place in
+    /// scene order), without a rebuild: entries after it move up one.
+    void insertCollider(size_t at, BoxCollider& collider);
 
     // Plain pointers stay valid until the next rebuild: objects and components leave the world only at a
     // scene switch or frame step 9, and both rebuild the lists.

@@ -7,10 +7,8 @@ namespace engine {
 Ref<SceneObject> Scene::root(std::string name) {
     auto object = std::make_shared<SceneObject>(std::move(name));
     roots_.push_back(object);
-    if (live_) {
-        object->setLive(true);
-        Engine::current().markStructureDirty();
-    }
+    // A new object has no components yet: the engine's lists stay as they are.
+    if (live_) object->setLive(true);
     return object;
 }
 

@@ -28,10 +28,8 @@ Ref<SceneObject> SceneObject::addChild(std::string name) {
     child->parent_ = this;
     child->activeInHierarchy_ = activeInHierarchy_ && child->activeSelf_;
     children_.push_back(child);
-    if (live_) {
-        child->live_ = true;
-        Engine::current().markStructureDirty();
-    }
+    // A new object has no components yet: the engine's lists stay as they are.
+    if (live_) child->live_ = true;
     return child;
 }
 
@@ -39,8 +37,8 @@ void SceneObject::attach(std::shared_ptr<Component> c) {
     c->setObject(shared_from_this());
     components_.push_back(c);
     if (live_) {
-        Engine::current().markStructureDirty();
-        Engine::current().markStartsPending();
+        Engine::current().componentAdded(c, *this);
+        Engine::current().markStartsPending(c->listIndex);
         if (activeInHierarchy_) {
             Dispatcher& d = Engine::current().dispatcher();
             c->awoken = true;
@@ -95,7 +93,8 @@ void SceneObject::wake() {
     // again, so every step re-checks the flag.
     Engine& e = Engine::current();
     Dispatcher& d = e.dispatcher();
-    if (!components_.empty()) e.markStartsPending();
+    // An object's components sit together in the engine's list, the first one foremost.
+    if (!components_.empty()) e.markStartsPending(components_.front()->listIndex);
     for (size_t i = 0; i < components_.size() && activeInHierarchy_; ++i) {
         auto c = components_[i];
         if (!c->awoken) {
