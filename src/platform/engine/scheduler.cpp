@@ -35,7 +35,9 @@ Scheduler::~Scheduler() {
 }
 
 int64_t Scheduler::bucketOf(double time) {
-    const double b = std::floor(time * kBucketsPerSecond);
+    // Truncation is the floor for the positive values that reach the cast (without SSE4.1 a floor is a
+    // dozen instructions, on every call scheduled).
+    const double b = time * kBucketsPerSecond;
     // Beyond this (or not a number) a call is as good as never due; it waits with the far ones.
     constexpr double kLast = 1e15;
     return b < kLast ? (b > 0.0 ? static_cast<int64_t>(b) : 0) : static_cast<int64_t>(kLast);
@@ -68,16 +70,25 @@ LifeTable::Token Scheduler::lifeOf(Component& owner) {
 void Scheduler::schedule(Component& owner, void (Component::*op)(), double due, uint64_t frame,
                          std::string_view name) {
     if (wheel_.empty()) wheel_.assign(kWheelSize, kNone);
-    Call call{&owner, lifeOf(owner), op, intern(name), frame, due, nextOrder_++, kNone};
     uint32_t slot;
     if (freeSlots_.empty()) {
         slot = static_cast<uint32_t>(calls_.size());
-        calls_.push_back(std::move(call));
+        calls_.emplace_back();
     } else {
         slot = freeSlots_.back();
         freeSlots_.pop_back();
-        calls_[slot] = std::move(call);
     }
+    // Written field by field in place: a record built on the stack and copied over in wide moves reads
+    // back stores that were narrower, which the processor cannot forward (a stall on every call).
+    Call& call = calls_[slot];
+    call.owner = &owner;
+    call.life = lifeOf(owner);
+    call.op = op;
+    call.name = intern(name);
+    call.frame = frame;
+    call.due = due;
+    call.order = nextOrder_++;
+    call.next = kNone;
     ++pending_;
     place(slot);
 }
