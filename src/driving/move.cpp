@@ -28,6 +28,7 @@ void Move::start() {
     if (!wellFormed()) return;
     targetPos = points[0];
     targetOr = orients[0];
+    targetTurn = engine::SceneObject::eulerToQuat(targetOr);
     indexp = 0;
     indexo = 0;
 }
@@ -43,9 +44,10 @@ void Move::update() {
         targetPos = points[indexp];
         indexo = indexo + 1 >= points.size() ? 0 : indexo + 1;
         targetOr = orients[indexo];
+        targetTurn = engine::SceneObject::eulerToQuat(targetOr);
     }
     self->setPosition(currentPosiition + (targetPos - currentPosiition) * kShare);
-    self->setRotation(nlerp(self->rotation(), engine::SceneObject::eulerToQuat(targetOr), kShare));
+    self->setRotation(nlerp(self->rotation(), targetTurn, kShare));
 }
 
 }  // namespace game

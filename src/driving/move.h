@@ -32,6 +32,7 @@ private:
     glm::vec3 currentPosiition{0.0f};
     glm::vec3 targetPos{0.0f};
     glm::vec3 targetOr{0.0f};
+    glm::quat targetTurn{1.0f, 0.0f, 0.0f, 0.0f};  // targetOr as a quaternion, worked out when it changes
     size_t indexp = 0;
     size_t indexo = 0;
 };

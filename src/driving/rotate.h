@@ -12,6 +12,12 @@ public:
 
     /// Turns by this frame's share.
     void update() override;
+
+private:
+    // The last frame's turn: frames of the same length turn by the same quaternion, worked out once.
+    uint32_t angleBits_ = 0;
+    bool turnKnown_ = false;
+    glm::quat turn_{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
 }  // namespace game

@@ -238,7 +238,7 @@ void SceneObject::rotateAround(glm::vec3 point, glm::vec3 axis, float degrees) {
 }
 
 void SceneObject::rotateSelf(glm::vec3 degrees) {
-    setLocalRotation(localRotation_ * eulerToQuat(degrees));
+    rotateSelf(eulerToQuat(degrees));
 }
 
 }  // namespace engine

@@ -97,6 +97,8 @@ public:
     void rotateAround(glm::vec3 point, glm::vec3 axis, float degrees);
     /// Rotates by Euler angles in degrees about the object's own axes.
     void rotateSelf(glm::vec3 degrees);
+    /// Rotates by a turn about the object's own axes (rotateSelf with the turn's quaternion worked out).
+    void rotateSelf(glm::quat turn) { setLocalRotation(localRotation_ * turn); }
     /// The object's forward (+z) direction in world space.
     [[nodiscard]] glm::vec3 forward() const;
 
