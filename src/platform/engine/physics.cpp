@@ -169,6 +169,7 @@ void Physics::buildSweep(int axis) {
         Bound b{};
         b.entry = static_cast<uint32_t>(i);
         b.body = colliders_[i].body != nullptr;
+        b.id = colliders_[i].collider->id();
         sweep_.push_back(b);
     }
     refreshBounds();
@@ -195,9 +196,10 @@ void Physics::chooseAxis() {
 
 void Physics::findPairs() {
     // Pairs overlapping now: one side on a rigid body, one side a trigger, not both on the same body.
-    for (size_t s = 0; s < sweep_.size(); ++s) {
+    const size_t n = sweep_.size();
+    for (size_t s = 0; s < n; ++s) {
         const Bound& x = sweep_[s];
-        for (size_t t = s + 1; t < sweep_.size() && sweep_[t].lo <= x.hi; ++t) {
+        for (size_t t = s + 1; t < n && sweep_[t].lo <= x.hi; ++t) {
             const Bound& y = sweep_[t];
             if (!x.trigger && !y.trigger) continue;
             if (!x.body && !y.body) continue;
@@ -208,7 +210,8 @@ void Physics::findPairs() {
             const Entry& a = colliders_[i];
             const Entry& b = colliders_[j];
             if (b.body == a.body) continue;
-            auto k = key(*a.collider, *b.collider);
+            const std::pair<uint64_t, uint64_t> k =
+                x.id < y.id ? std::pair{x.id, y.id} : std::pair{y.id, x.id};
             const bool overlapping = x.unchanged && y.unchanged
                                          ? std::binary_search(overlapped_.begin(), overlapped_.end(), k)
                                          : a.collider->overlaps(*b.collider);

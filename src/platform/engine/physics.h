@@ -57,6 +57,7 @@ private:
         bool seen;
         bool unchanged;
         uint64_t version;
+        uint64_t id;  // the collider's, beside the bounds: the pair key without a visit to the collider
         glm::vec3 size, center;
     };
     void refreshBounds();
