@@ -1,6 +1,7 @@
 #include "platform/engine/physics.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -11,7 +12,9 @@
 namespace engine {
 namespace {
 bool sameBits(glm::vec3 a, glm::vec3 b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
+    return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+           std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
+           std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
 }
 
 std::pair<uint64_t, uint64_t> key(const BoxCollider& a, const BoxCollider& b) {

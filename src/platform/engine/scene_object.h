@@ -1,4 +1,5 @@
 #pragma once
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <glm/glm.hpp>
@@ -132,7 +133,12 @@ private:
     // Equal to the bit (so -0 and +0 differ): only then is skipping the write unobservable.
     template <class V>
     static bool sameBits(const V& a, const V& b) {
-        return std::memcmp(&a, &b, sizeof(V)) == 0;
+        // Lane by lane: a value just worked out sits in 4-byte stores, and one 8-byte load over two of
+        // them cannot be forwarded from the stores (a stall on every position written).
+        bool same = true;
+        for (int i = 0; i < V::length(); ++i)
+            same &= std::bit_cast<uint32_t>(a[i]) == std::bit_cast<uint32_t>(b[i]);
+        return same;
     }
     void refreshActive(bool parentActive);
     // The local transform changed: the world transforms of this subtree are worked out again when asked.
