@@ -4,9 +4,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+preset="${1:-dev}"
 packages=(build-essential cmake ninja-build pkg-config libsqlite3-dev libncurses-dev libglm-dev
           nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev tmux clang
           libclang-rt-dev)
+# The browser page: Debian's emscripten (its optimiser needs acorn), node and npm for the pinned page
+# libraries and test tools, and Debian's chromium for the browser tests.
+if [[ "$preset" == web ]]; then
+    packages+=(emscripten node-acorn chromium)
+    command -v npm >/dev/null || packages+=(npm)
+fi
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -20,8 +27,18 @@ if ((${#missing[@]})); then
     $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
-preset="${1:-dev}"
 shift || true
+if [[ "$preset" == web ]]; then
+    node_major=$(node -p 'process.versions.node.split(".")[0]' 2>/dev/null || echo 0)
+    if ((node_major < 20)); then
+        echo "The page's tools need Node 20 or newer (found: $(node --version 2>/dev/null || echo none))" >&2
+        exit 1
+    fi
+    # The page's libraries exactly as the lock file pins them (reinstalled when the lock file changes).
+    if [[ ! -f web/node_modules/.package-lock.json || web/package-lock.json -nt web/node_modules/.package-lock.json ]]; then
+        (cd web && npm ci --no-audit --no-fund --loglevel=error >&2)
+    fi
+fi
 cmake --preset "$preset" >/dev/null
 if (($#)); then
     cmake --build --preset "$preset" --target "$@"

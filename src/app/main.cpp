@@ -89,10 +89,8 @@ int runScript(const std::string& file, int fps, const std::string& storePath) {
     auto parsed = app::parseScript(text.text);
     app::checkOperations(parsed, scenes::boundOperations());
     if (!parsed.ok()) {
-        for (const auto& e : parsed.errors) {
-            nlohmann::json line = {{"kind", "error"}, {"line", e.line}, {"message", e.message}};
-            std::cout << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
-        }
+        app::writeScriptErrors(stdout, parsed.errors);
+        std::fflush(stdout);
         return 2;
     }
     auto chosen = chooseStore(storePath, false, true);

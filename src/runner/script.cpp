@@ -1,11 +1,14 @@
 #include "runner/script.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <initializer_list>
 #include <limits>
+#include <string>
 #include <system_error>
 #include <type_traits>
 #include <utility>
@@ -118,10 +121,23 @@ enum class Number { ok, malformed, notFinite, outOfRange };
 
 // std::from_chars is locale-independent and takes no hex prefix and no '+'; the whole token must go.
 Number toReal(std::string_view s, double& out) {
+#if defined(__EMSCRIPTEN__)
+    // The web toolchain's library has no floating-point from_chars: strtod, with what it takes beyond
+    // from_chars (a sign, spaces, hex) refused first so that both builds read a script alike.
+    if (s.empty() || s.size() > 512 || s.front() == '+' || s.find_first_of(" \t\n\r\f\vxXpP") != s.npos)
+        return Number::malformed;
+    std::string copy(s);
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtod(copy.c_str(), &end);
+    if (end != copy.c_str() + copy.size()) return Number::malformed;
+    if (errno == ERANGE) return Number::outOfRange;
+#else
     const char* last = s.data() + s.size();
     const auto [ptr, ec] = std::from_chars(s.data(), last, out);
     if (ec == std::errc::invalid_argument || ptr != last) return Number::malformed;
     if (ec == std::errc::result_out_of_range) return Number::outOfRange;
+#endif
     if (!std::isfinite(out)) return Number::notFinite;
     return Number::ok;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/engine/engine.h"
+#include "runner/script.h"
 
 namespace app {
 
@@ -27,6 +28,15 @@ void TraceWriter::write(std::string_view kind, const nlohmann::json& fields) {
 
 void TraceWriter::attach() {
     engine_.trace().listen([this](std::string_view kind, const nlohmann::json& fields) { write(kind, fields); });
+}
+
+void writeScriptErrors(std::FILE* out, const std::vector<ScriptError>& errors) {
+    for (const auto& e : errors) {
+        nlohmann::json line = {{"kind", "error"}, {"line", e.line}, {"message", e.message}};
+        std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        std::fputs(text.c_str(), out);
+        std::fputc('\n', out);
+    }
 }
 
 }  // namespace app

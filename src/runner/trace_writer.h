@@ -3,6 +3,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -11,6 +12,8 @@ class Engine;
 }
 
 namespace app {
+
+struct ScriptError;
 
 /// Writes the play-test trace: one JSON object a line, each with "f" (frame), "t" (real seconds since
 /// launch, 3 decimals) and "kind", then the event's fields. Lines from another thread stay whole.
@@ -32,5 +35,8 @@ private:
     std::string endKind_;
     bool ended_ = false;
 };
+
+/// Writes the `error` line of each bad script line (these lines carry no frame and no time: nothing ran).
+void writeScriptErrors(std::FILE* out, const std::vector<ScriptError>& errors);
 
 }  // namespace app

@@ -37,6 +37,11 @@ void AnalyticsService::checkAndFixDependenciesAsync(Guard guard, Completion comp
     check->status = result_;
     Check* c = check.get();
     checks_.push_back(std::move(check));
+#if defined(__EMSCRIPTEN__)
+    // A page served by a plain file server gets no threads: the check stays asynchronous (it completes
+    // at the next pump, as below) but the completion runs on the main thread.
+    return;
+#endif
     c->worker = std::thread([c, go = c->go.get_future()]() mutable {
         if (!go.get()) return;
         c->alive = c->guard.lock();
@@ -56,6 +61,18 @@ void AnalyticsService::pump() {
     std::exception_ptr failure;
     // One at a time, in the order begun: the completions' log lines come out in that order.
     for (auto& check : due) {
+#if defined(__EMSCRIPTEN__)
+        check->alive = check->guard.lock();
+        if (check->alive && check->completion) {
+            try {
+                check->completion(check->status);
+            } catch (...) {
+                if (!failure) failure = std::current_exception();
+            }
+        }
+        check->alive.reset();
+        continue;
+#endif
         if (!check->worker.joinable()) continue;
         check->go.set_value(true);
         check->worker.join();

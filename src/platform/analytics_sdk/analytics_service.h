@@ -18,6 +18,7 @@ namespace analytics {
 /// The check's thread is started at once but held until the next pump(): there the main thread lets it run
 /// the completion and joins it. So the completion runs on another thread, yet always at the same point of
 /// the frame, and the trace stays deterministic. Everything except the completion runs on the main thread.
+/// The browser build has no threads: there the completion runs on the main thread, at that same point.
 class AnalyticsService {
 public:
     /// The lifetime token of whoever waits for a check; the completion is dropped once it has expired.

@@ -1,0 +1,256 @@
+#include "web/scene_export.h"
+
+#include <cmath>
+#include <string_view>
+
+#include "game/saved_keys.h"
+#include "level/level_manager.h"
+#include "menu/main_menu_handler.h"
+#include "platform/engine/box_collider.h"
+#include "platform/engine/button.h"
+#include "platform/engine/image.h"
+#include "platform/engine/light.h"
+#include "platform/engine/mesh_renderer.h"
+#include "platform/engine/text.h"
+#include "platform/vehicle/car_controller.h"
+#include "platform/vehicle/driving_camera.h"
+#include "platform/vehicle/mobile_control_type.h"
+#include "scenes/level_plan.h"
+
+namespace web {
+namespace {
+
+using engine::SceneObject;
+
+// Four decimals are plenty for drawing and keep the frame's text short.
+double r4(float v) {
+    double r = std::round(static_cast<double>(v) * 10000.0) / 10000.0;
+    return r == 0.0 ? 0.0 : r;
+}
+nlohmann::json vec(glm::vec3 v) { return {r4(v.x), r4(v.y), r4(v.z)}; }
+nlohmann::json quat(glm::quat q) { return {r4(q.x), r4(q.y), r4(q.z), r4(q.w)}; }
+nlohmann::json colour(glm::vec4 c) { return {r4(c.r), r4(c.g), r4(c.b), r4(c.a)}; }
+
+bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+// The number in "name[3]", or -1.
+int indexIn(std::string_view name) {
+    auto open = name.find('[');
+    if (open == std::string_view::npos || name.back() != ']') return -1;
+    int n = 0;
+    for (size_t i = open + 1; i + 1 < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9') return -1;
+        n = n * 10 + (name[i] - '0');
+    }
+    return n;
+}
+
+bool hasUi(const SceneObject& o) {
+    return o.getComponent<engine::Text>() || o.getComponent<engine::Button>() || o.getComponent<engine::Image>();
+}
+
+// What kind of thing the page draws for an object with a mesh, by the names the layouts give them.
+std::string_view meshKind(const SceneObject& o) {
+    const std::string& n = o.name();
+    if (startsWith(n, "RoadSegment")) return "road";
+    if (o.tag() == "GameOver") return "obstacle";
+    if (n == "FinishBanner") return "banner";
+    if (startsWith(n, "mesh[") || startsWith(n, "Train[")) return "bus";
+    if (n == "Interior") return "interior";
+    if (n == "walker") return "walker";
+    if (n == "loopCar") return "car";
+    if (startsWith(n, "windmill[")) return "windmill";
+    if (n == "blades") return "blades";
+    if (n.size() > 4 && n.compare(n.size() - 4, 4, "Prop") == 0) return "prop";
+    return "thing";
+}
+
+}  // namespace
+
+void SceneExport::reset() {
+    paths_.clear();
+    ids_.clear();
+}
+
+int SceneExport::idOf(const SceneObject& object) {
+    auto [it, added] = ids_.try_emplace(&object, nextId_);
+    if (added) ++nextId_;
+    return it->second;
+}
+
+std::string SceneExport::pathOf(const SceneObject& object) {
+    if (auto it = paths_.find(&object); it != paths_.end()) return it->second;
+    std::string path;
+    auto first = game_.engine().scenes().find(object.name());
+    auto parent = object.parent().getOrNull();
+    if (first.getOrNull() == &object || !parent) {
+        path = object.name();
+    } else {
+        size_t index = 0;
+        for (size_t i = 0; i < parent->childCount(); ++i)
+            if (parent->children()[i].get() == &object) index = i;
+        path = pathOf(*parent) + "/" + std::to_string(index);
+    }
+    paths_.emplace(&object, path);
+    return path;
+}
+
+nlohmann::json SceneExport::ui(const SceneObject& o) {
+    nlohmann::json children = nlohmann::json::array();
+    for (const auto& c : o.children()) {
+        if (!c->activeInHierarchy() || c->markedForDestruction()) continue;
+        auto node = ui(*c);
+        if (!node.is_null()) children.push_back(std::move(node));
+    }
+    if (children.empty() && !hasUi(o)) return nullptr;
+    nlohmann::json node;
+    node["n"] = o.name();
+    node["p"] = pathOf(o);
+    if (auto t = o.getComponent<engine::Text>().getOrNull()) node["t"] = t->text;
+    if (auto im = o.getComponent<engine::Image>().getOrNull()) node["img"] = im->enabled;
+    if (auto b = o.getComponent<engine::Button>().getOrNull()) {
+        node["op"] = b->op();
+        node["arg"] = b->arg() ? nlohmann::json(*b->arg()) : nlohmann::json(nullptr);
+        node["ok"] = b->pressable();
+        if (b->lockMarker && b->lockMarker->activeInHierarchy() && b->lockMarker->parent().getOrNull() == &o)
+            node["locked"] = true;
+    }
+    if (!children.empty()) node["c"] = std::move(children);
+    return node;
+}
+
+void SceneExport::world(const SceneObject& o, nlohmann::json& out) {
+    if (!o.activeInHierarchy() || o.markedForDestruction()) return;
+    glm::vec3 p;
+    glm::quat q;
+    auto put = [&](std::string_view kind, glm::vec3 size, int index) {
+        o.worldTransform(p, q);
+        nlohmann::json j = {{"id", idOf(o)}, {"k", kind}, {"p", vec(p)}, {"q", quat(q)}, {"s", vec(size)}};
+        if (index >= 0) j["i"] = index;
+        out.push_back(std::move(j));
+    };
+    const std::string& n = o.name();
+    auto mesh = o.getComponent<engine::MeshRenderer>().getOrNull();
+    auto box = o.getComponent<engine::BoxCollider>().getOrNull();
+    if (mesh) {
+        if (mesh->enabled) {
+            std::string_view kind = meshKind(o);
+            glm::vec3 size = box ? box->size : glm::vec3(1.0f);
+            int index = -1;
+            if (kind == "road") {
+                auto* lm = game::LevelManager::instance.getOrNull();
+                int level = lm ? lm->levelNumber : 0;
+                size_t seg = std::strtoul(n.c_str() + std::string_view("RoadSegment ").size(), nullptr, 10);
+                if (level >= 1 && level <= scenes::kLevelCount && seg < scenes::planLevel(level).road.size())
+                    size = scenes::planLevel(level).road[seg].size;
+            } else if (kind == "bus") {
+                index = indexIn(n);
+                // The body's length comes from the bus's trigger volume (the garage models have none).
+                if (auto bus = o.parent().getOrNull() ? o.parent()->parent().getOrNull() : nullptr)
+                    if (bus->childCount() > 1)
+                        if (auto t = bus->child(1)->getComponent<engine::BoxCollider>().getOrNull()) size = t->size;
+            }
+            put(kind, size, index);
+        }
+    } else if (o.tag() == "finishline" && box) {
+        put("finish", box->size, -1);
+    } else if (startsWith(n, "cubes[") || startsWith(n, "dropcubes[")) {
+        put("cube", glm::vec3(1.0f), -1);
+    } else if (startsWith(n, "Walls[")) {
+        put("walls", glm::vec3(1.0f), indexIn(n));
+    } else if (n == "HeadLightLeft" || n == "HeadLightRight" || n == "TailLights") {
+        put(n == "TailLights" ? "taillight" : "headlight", glm::vec3(1.0f), -1);
+    }
+    for (const auto& c : o.children()) world(*c, out);
+}
+
+nlohmann::json SceneExport::camera() {
+    auto& scenes = game_.engine().scenes();
+    glm::vec3 p;
+    glm::quat q;
+    auto at = [&](const char* mode, const SceneObject& o) {
+        o.worldTransform(p, q);
+        return nlohmann::json{{"mode", mode}, {"p", vec(p)}, {"q", quat(q)}};
+    };
+    if (auto garage = scenes.findActive("GarageCam")) return at("garage", *garage);
+    auto* lm = game::LevelManager::instance.getOrNull();
+    auto* bus = lm ? lm->player.getOrNull() : nullptr;
+    if (!bus || !bus->activeInHierarchy()) return {{"mode", "none"}};
+    nlohmann::json cam;
+    const int b = game_.engine().getInt(game::keys::CurrentPlayer);
+    const std::string idx = std::to_string(b);
+    if (auto cut = scenes.findActive("AnimCam")) {
+        cam = at("cut", *cut);
+    } else if (auto dash = scenes.findActive("dashboard[" + idx + "]")) {
+        cam = at("dashboard", *dash);
+    } else if (auto close = scenes.findActive("Camera[" + std::to_string(2 * b) + "]")) {
+        cam = at("close", *close);
+    } else if (auto wide = scenes.findActive("Camera[" + std::to_string(2 * b + 1) + "]")) {
+        cam = at("wide", *wide);
+    } else {
+        bool orbit = true;
+        if (auto drive = scenes.find("DriveCamera"))
+            if (auto dc = drive->getComponent<vehicle::DrivingCamera>().getOrNull()) orbit = dc->orbit;
+        cam = at("chase", *bus);
+        cam["orbit"] = orbit;
+    }
+    bus->worldTransform(p, q);
+    cam["bus"] = vec(p);
+    cam["busQ"] = quat(q);
+    return cam;
+}
+
+nlohmann::json SceneExport::frame() {
+    auto& e = game_.engine();
+    nlohmann::json f;
+    f["scene"] = e.scenes().activeName();
+    f["frame"] = e.frame();
+    f["time"] = e.realtimeSinceStartup();
+    f["timeScale"] = e.timeScale();
+    f["volume"] = e.volume();
+    f["sky"] = e.render().sky();
+    f["ambient"] = colour(e.render().ambient());
+    f["controlType"] = vehicle::controlTypeName(vehicle::mobileControlType());
+    f["night"] = e.scenes().findActive("nightlight").alive();
+    f["rain"] = e.scenes().findActive("Rain").alive() || e.scenes().findActive("rain").alive();
+    f["coins"] = e.getInt(game::keys::coin_collect);
+    f["progress"] = e.getInt(game::keys::LevelPlayed);
+    f["sound"] = e.getInt(game::keys::Sound);
+
+    nlohmann::json ui = nlohmann::json::array();
+    nlohmann::json world = nlohmann::json::array();
+    e.scenes().forEachRoot([&](const SceneObject& root) {
+        if (!root.activeInHierarchy() || root.markedForDestruction()) return;
+        auto node = this->ui(root);
+        if (!node.is_null()) ui.push_back(std::move(node));
+        this->world(root, world);
+    });
+    f["ui"] = std::move(ui);
+    f["world"] = std::move(world);
+    f["camera"] = camera();
+
+    if (auto* lm = game::LevelManager::instance.getOrNull()) {
+        f["level"] = lm->levelNumber;
+        f["hits"] = lm->collisionCount;
+        if (auto* bus = lm->player.getOrNull())
+            if (auto* car = bus->getComponent<vehicle::CarController>().getOrNull())
+                f["car"] = {{"speed", r4(car->speed())},  {"throttle", r4(car->throttle())},
+                            {"steer", r4(car->steer())},  {"idle", r4(car->idleVolume)},
+                            {"max", r4(car->maxVolume)},  {"engine", r4(car->engineVolume())},
+                            {"top", r4(car->topSpeed)}};
+    }
+    if (auto* mm = game::MainMenuHandler::instance.getOrNull())
+        if (auto progress = mm->loadProgress()) f["load"] = r4(*progress);
+
+    nlohmann::json banners = nlohmann::json::array();
+    for (const auto& banner : game_.ads().visibleBanners())
+        banners.push_back({{"id", banner->id()},
+                           {"size", adsdk::traceName(banner->size())},
+                           {"position", adsdk::traceName(banner->position())}});
+    f["banners"] = std::move(banners);
+    auto onScreen = game_.ads().onScreen();
+    f["adOnScreen"] = onScreen ? nlohmann::json(adsdk::traceName(*onScreen)) : nlohmann::json(nullptr);
+    return f;
+}
+
+}  // namespace web

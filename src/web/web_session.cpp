@@ -1,0 +1,161 @@
+#include "web/web_session.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "app/store_location.h"
+#include "level/level_manager.h"
+#include "platform/engine/button.h"
+#include "platform/engine/memory_store.h"
+#include "platform/vehicle/car_controller.h"
+#include "web/syncing_store.h"
+
+namespace web {
+namespace {
+
+constexpr double kLongestFrame = 0.25;
+
+// The runner's path lookup, for a tap: the name, then child indices.
+engine::SceneObject* resolvePath(engine::Engine& e, const std::string& path) {
+    std::string name = path;
+    std::vector<size_t> indices;
+    while (true) {
+        auto slash = name.rfind('/');
+        if (slash == std::string::npos || slash + 1 == name.size()) break;
+        std::string tail = name.substr(slash + 1);
+        if (tail.find_first_not_of("0123456789") != std::string::npos || tail.size() > 6) break;
+        indices.insert(indices.begin(), std::stoul(tail));
+        name.erase(slash);
+    }
+    auto object = e.scenes().find(name);
+    for (size_t i : indices) {
+        if (!object || i >= object->childCount()) return nullptr;
+        object = object->child(i);
+    }
+    return object.getOrNull();
+}
+
+}  // namespace
+
+WebSession::WebSession(const std::string& storeFile, std::function<void()> saved)
+    : events_(std::tmpfile()) {
+    std::unique_ptr<engine::SettingsStore> store;
+    if (!storeFile.empty()) {
+        // What the store logs while opening (a save moved aside) is what the page tells the player.
+        engine::ScopedLogSink opening([this](engine::LogLevel level, std::string_view text) {
+            if (level == engine::LogLevel::Error) storeProblem_ += std::string(text) + "\n";
+        });
+        std::string error;
+        store = app::openStore(storeFile, error);
+        if (!store) storeProblem_ += error + "\n";
+    }
+    if (!store) store = std::make_unique<engine::MemoryStore>();
+    game_ = std::make_unique<app::GameApp>(std::make_unique<SyncingStore>(std::move(store), std::move(saved)));
+    runner_ = std::make_unique<app::Runner>(*game_, events_, app::Runner::Options{60});
+    logWriter_ = std::make_unique<app::TraceWriter>(game_->engine(), events_);
+    logSink_ = std::make_unique<engine::ScopedLogSink>([this](engine::LogLevel level, std::string_view text) {
+        logWriter_->write("log", {{"level", level == engine::LogLevel::Error ? "error" : "info"}, {"text", text}});
+    });
+    export_ = std::make_unique<SceneExport>(*game_);
+}
+
+WebSession::~WebSession() {
+    logSink_.reset();
+    runner_.reset();
+    game_.reset();
+    if (events_) std::fclose(events_);
+}
+
+void WebSession::boot() { game_->boot(); }
+
+void WebSession::applyDrive() {
+    auto* manager = game::LevelManager::instance.getOrNull();
+    auto* bus = manager ? manager->player.getOrNull() : nullptr;
+    if (!bus) return;
+    if (auto* car = bus->getComponent<vehicle::CarController>().getOrNull()) car->setInput(throttle_, steer_);
+}
+
+void WebSession::tick(double seconds) {
+    applyDrive();
+    game_->tick(std::clamp(seconds, 0.0, kLongestFrame));
+    const std::string& scene = game_->engine().scenes().activeName();
+    if (scene != lastScene_) {
+        lastScene_ = scene;
+        export_->reset();
+    }
+}
+
+void WebSession::press(const std::string& op, int arg) {
+    game_->engine().input().press(op, arg < 0 ? std::nullopt : std::optional<int>(arg));
+}
+
+void WebSession::tap(const std::string& path) {
+    auto& e = game_->engine();
+    auto* object = resolvePath(e, path);
+    auto* button = object ? object->getComponent<engine::Button>().getOrNull() : nullptr;
+    if (!button) return;
+    // A press through the input step reaches the first button bound to the operation; when that is not
+    // this one (the second of three mode buttons), the button is clicked itself, on the same terms.
+    engine::Button* first = nullptr;
+    e.scenes().forEachRoot([&](engine::SceneObject& root) {
+        std::vector<engine::SceneObject*> stack{&root};
+        while (!first && !stack.empty()) {
+            auto* o = stack.back();
+            stack.pop_back();
+            if (!o->activeInHierarchy()) continue;
+            if (auto* b = o->getComponent<engine::Button>().getOrNull();
+                b && b->op() == button->op() && b->arg() == button->arg() && b->pressable())
+                first = b;
+            for (size_t i = o->childCount(); i-- > 0;) stack.push_back(o->children()[i].get());
+        }
+    });
+    if (first == button || !first) {
+        e.input().press(button->op(), button->arg());
+        return;
+    }
+    if (game_->ads().onScreen() || !button->pressable()) return;
+    auto keep = button->shared_from_this();
+    e.dispatcher().run(*button, button->op(), [&] { button->click(); });
+}
+
+void WebSession::drive(double throttle, double steer) {
+    throttle_ = static_cast<float>(std::clamp(throttle, -1.0, 1.0));
+    steer_ = static_cast<float>(std::clamp(steer, -1.0, 1.0));
+}
+
+void WebSession::adClose() { game_->ads().closeTop(); }
+void WebSession::adReward() { game_->ads().earnReward(); }
+
+void WebSession::setBackground(bool background) {
+    game_->ads().setAppState(background ? adsdk::AppState::Background : adsdk::AppState::Foreground);
+}
+
+void WebSession::setNetwork(bool online) { game_->engine().app().setInternetReachable(online); }
+
+std::string WebSession::frame() {
+    return export_->frame().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string WebSession::state() {
+    return runner_->describeState().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string WebSession::takeEvents() {
+    std::fflush(events_);
+    long size = std::ftell(events_);
+    if (size <= 0) return {};
+    std::string text(static_cast<size_t>(size), '\0');
+    std::rewind(events_);
+    size_t got = std::fread(text.data(), 1, text.size(), events_);
+    text.resize(got);
+    // Start the file afresh (the writers keep the same FILE): a long session must not keep every line.
+    std::rewind(events_);
+    if (ftruncate(fileno(events_), 0) != 0) std::fseek(events_, 0, SEEK_END);
+    return text;
+}
+
+bool WebSession::quitRequested() { return game_->engine().app().quitRequested(); }
+
+}  // namespace web

@@ -1,0 +1,26 @@
+// The page's entry: test mode with ?script=URL, else the game.
+import { loadModule, mountSaves } from './module.js';
+import { runTestMode } from './test_mode.js';
+
+const params = new URLSearchParams(location.search);
+
+async function start() {
+  const Module = await loadModule();
+  await mountSaves(Module);
+  const script = params.get('script');
+  if (script !== null) {
+    document.body.classList.add('test-mode');
+    await runTestMode(Module, script, params.get('store') || '');
+    return;
+  }
+  const { playGame } = await import('./game.js');
+  await playGame(Module, params.get('store') || 'save');
+}
+
+start().catch((e) => {
+  console.error(e);
+  const notice = document.getElementById('notice');
+  notice.textContent = `The game could not start: ${e.message}`;
+  notice.hidden = false;
+  if (params.get('script') !== null) window.busgameExit = 1;
+});

@@ -1,0 +1,68 @@
+// A plain static file server for the built page (no special headers, nothing but files).
+// Usage: node web/serve.mjs DIR [--host 127.0.0.1] [--port 8080]
+import { createServer } from 'node:http';
+import { createReadStream, statSync } from 'node:fs';
+import { extname, join, normalize, resolve, sep } from 'node:path';
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.css': 'text/css; charset=utf-8',
+  '.wasm': 'application/wasm', '.json': 'application/json', '.txt': 'text/plain; charset=utf-8',
+  '.png': 'image/png', '.svg': 'image/svg+xml',
+};
+
+/** Serves `root` on host:port; resolves with the server once it listens. */
+export function serve(root, { host = '127.0.0.1', port = 8080 } = {}) {
+  const base = resolve(root);
+  const server = createServer((req, res) => {
+    let path;
+    try {
+      path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    } catch {
+      res.writeHead(400).end('bad address');
+      return;
+    }
+    if (path.endsWith('/')) path += 'index.html';
+    const file = normalize(join(base, path));
+    if (file !== base && !file.startsWith(base + sep)) {
+      res.writeHead(403).end('forbidden');
+      return;
+    }
+    let stat;
+    try {
+      stat = statSync(file);
+    } catch {
+      res.writeHead(404).end('not found');
+      return;
+    }
+    if (!stat.isFile()) {
+      res.writeHead(404).end('not found');
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': TYPES[extname(file)] || 'application/octet-stream',
+      'Content-Length': stat.size, 'Cache-Control': 'no-cache' });
+    createReadStream(file).pipe(res);
+  });
+  return new Promise((ok, fail) => {
+    server.once('error', fail);
+    server.listen(port, host, () => ok(server));
+  });
+}
+
+if (import.meta.url === `file://${process.argv[1]}`) {
+  const args = process.argv.slice(2);
+  const dir = args.find((a, i) => !a.startsWith('--') && !(i > 0 && args[i - 1].startsWith('--')));
+  const opt = (name, dflt) => { const i = args.indexOf(name); return i >= 0 ? args[i + 1] : dflt; };
+  if (!dir) {
+    console.error('usage: node web/serve.mjs DIR [--host HOST] [--port PORT]');
+    process.exit(2);
+  }
+  const host = opt('--host', '127.0.0.1');
+  const port = Number(opt('--port', '8080'));
+  serve(dir, { host, port }).then(() => {
+    const shown = host === '0.0.0.0' ? '<this machine\'s address>' : host;
+    console.log(`The game is served on http://${shown}:${port}/ (Ctrl-C stops it)`);
+  }, (e) => {
+    console.error(`could not serve on ${host}:${port}: ${e.message}`);
+    process.exit(1);
+  });
+}

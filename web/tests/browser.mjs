@@ -1,0 +1,61 @@
+// What the browser tests share: the built page served from build/web/site, headless Debian Chromium
+// emulating a phone held sideways, and the native runner to compare traces with.
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium, devices } from 'playwright-core';
+import { serve } from '../serve.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const repo = resolve(here, '../..');
+export const site = process.env.BUSGAME_SITE || join(repo, 'build/web/site');
+export const nativeRunner = process.env.BUSGAME_NATIVE || join(repo, 'build/dev/busgame');
+export const artifacts = join(repo, 'build/web/artifacts');
+
+/** The Chromium on PATH (Debian's package), never a downloaded one. */
+export function chromiumPath() {
+  for (const name of ['chromium', 'chromium-browser']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
+    } catch { /* try the next name */ }
+  }
+  throw new Error('chromium is not on PATH: scripts/bootstrap.sh web installs it');
+}
+
+/** Serves the site on a free port; returns { server, base }. */
+export async function startSite() {
+  if (!existsSync(join(site, 'busgame.wasm'))) throw new Error(`${site} holds no build: run scripts/bootstrap.sh web`);
+  const server = await serve(site, { host: '127.0.0.1', port: 0 });
+  return { server, base: `http://127.0.0.1:${server.address().port}/` };
+}
+
+/** Headless Chromium with WebGL on SwiftShader. */
+export async function launch() {
+  return chromium.launch({
+    executablePath: chromiumPath(),
+    headless: true,
+    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist', '--no-sandbox'],
+  });
+}
+
+/** A phone context (Pixel 7, touch), in landscape unless told otherwise. */
+export async function phone(browser, { landscape = true } = {}) {
+  const d = devices['Pixel 7'];
+  const viewport = landscape ? { width: d.viewport.height, height: d.viewport.width } : d.viewport;
+  return browser.newContext({ ...d, viewport, screen: landscape ? { width: d.screen.height, height: d.screen.width } : d.screen });
+}
+
+/** Where screenshots go (kept by CI). */
+export function artifactPath(name) {
+  mkdirSync(artifacts, { recursive: true });
+  return join(artifacts, name);
+}
+
+/** Collects page errors and console errors so a test can assert there were none. */
+export function watchErrors(page) {
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(`pageerror: ${e.message}`));
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(`console: ${m.text()}`); });
+  return errors;
+}
