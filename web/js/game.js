@@ -1,0 +1,100 @@
+// The game in play: the session stepped by animation frames, the view, the UI, controls, sound, ads,
+// and the page's world (visibility, focus, network) handed to the game.
+import { saveSyncer } from './module.js';
+import { Ui } from './ui.js';
+import { View3D } from './view3d.js';
+import { Controls } from './controls.js';
+import { Sound } from './audio.js';
+import { Ads } from './ads.js';
+import { Hud } from './hud.js';
+
+function notice(text, seconds = 6) {
+  const el = document.getElementById('notice');
+  el.textContent = text;
+  el.hidden = false;
+  clearTimeout(notice.timer);
+  if (seconds > 0) notice.timer = setTimeout(() => { el.hidden = true; }, seconds * 1000);
+}
+
+// The level layout answers to "GamePlay" (from the menu) and "Gameplay" (from a level): one scene.
+function readFrame(session) {
+  const frame = JSON.parse(session.frame());
+  frame.inLevel = frame.scene === 'GamePlay' || frame.scene === 'Gameplay';
+  return frame;
+}
+
+/** Plays the game on the save named `storeName`, until the game quits. */
+export async function playGame(Module, storeName) {
+  Module.onSaved = saveSyncer(Module);
+  const session = new Module.WebSession(storeName);
+  const problem = session.storeProblem();
+  if (problem) {
+    console.warn(problem);
+    notice('Your saved game could not be read. It was kept aside and a new game was started.', 10);
+  }
+  session.boot();
+
+  const view = new View3D(document.getElementById('view'));
+  const sound = new Sound();
+  const controls = new Controls(document.getElementById('ui'), document.getElementById('controls'), session);
+  const ui = new Ui(document.getElementById('ui'), (path) => {
+    sound.unlock();
+    session.tap(path);
+  });
+  const hud = new Hud(document.getElementById('ui'));
+  const ads = new Ads(document.getElementById('ads'), session, sound);
+
+  let frame = readFrame(session);
+  window.busgameState = () => JSON.parse(session.state());
+  window.busgameFrame = () => frame;
+  window.busgameInput = () => controls.snapshot();
+
+  // The page's world, as the game's app-state and network.
+  const background = () => document.visibilityState === 'hidden';
+  session.setBackground(background());
+  session.setNetwork(navigator.onLine);
+  document.addEventListener('visibilitychange', () => {
+    session.setBackground(background());
+    controls.clear();
+    sound.setHidden(background());
+  });
+  window.addEventListener('blur', () => controls.clear());
+  window.addEventListener('pagehide', () => controls.clear());
+  window.addEventListener('online', () => session.setNetwork(true));
+  window.addEventListener('offline', () => session.setNetwork(false));
+  document.addEventListener('pointerdown', () => sound.unlock(), { capture: true });
+  document.addEventListener('keydown', () => sound.unlock(), { capture: true });
+
+  let last = performance.now();
+  let running = true;
+  const step = (now) => {
+    if (!running) return;
+    const dt = Math.min(Math.max((now - last) / 1000, 0), 0.25);
+    last = now;
+    controls.update(frame, dt);
+    session.tick(dt);
+    for (const line of session.takeEvents().split('\n')) {
+      if (!line) continue;
+      const e = JSON.parse(line);
+      if (e.kind === 'sound') sound.play(e.object);
+      else if (e.kind === 'url') notice(`Would open ${e.url}`);
+      else if (e.kind === 'log' && e.level === 'error') console.warn(e.text);
+    }
+    frame = readFrame(session);
+    ui.render(frame);
+    hud.render(frame, ui);
+    controls.render(frame, ui);
+    ads.render(frame);
+    sound.update(frame, dt);
+    view.render(frame, dt);
+    if (session.quitRequested()) {
+      running = false;
+      sound.setHidden(true);
+      document.body.classList.add('quit');
+      notice('Thanks for playing. Reload the page to play again.', 0);
+      return;
+    }
+    requestAnimationFrame(step);
+  };
+  requestAnimationFrame(step);
+}
