@@ -1,5 +1,6 @@
 #include "web/scene_export.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -70,6 +71,8 @@ std::string_view meshKind(const SceneObject& o) {
 void SceneExport::reset() {
     paths_.clear();
     ids_.clear();
+    sent_.clear();
+    fresh_ = true;
 }
 
 int SceneExport::idOf(const SceneObject& object) {
@@ -123,9 +126,15 @@ void SceneExport::world(const SceneObject& o, nlohmann::json& out) {
     if (!o.activeInHierarchy() || o.markedForDestruction()) return;
     glm::vec3 p;
     glm::quat q;
+    const uint64_t now = game_.engine().frame();
     auto put = [&](std::string_view kind, glm::vec3 size, int index) {
         o.worldTransform(p, q);
-        nlohmann::json j = {{"id", idOf(o)}, {"k", kind}, {"p", vec(p)}, {"q", quat(q)}, {"s", vec(size)}};
+        const int id = idOf(o);
+        auto [it, added] = sent_.try_emplace(id, Sent{p, q, now});
+        const bool moved = !added && (it->second.p != p || it->second.q != q);
+        it->second = Sent{p, q, now};
+        if (!added && !moved) return;
+        nlohmann::json j = {{"id", id}, {"k", kind}, {"p", vec(p)}, {"q", quat(q)}, {"s", vec(size)}};
         if (index >= 0) j["i"] = index;
         out.push_back(std::move(j));
     };
@@ -227,6 +236,21 @@ nlohmann::json SceneExport::frame() {
     });
     f["ui"] = std::move(ui);
     f["world"] = std::move(world);
+    nlohmann::json gone = nlohmann::json::array();
+    const uint64_t now = e.frame();
+    for (auto it = sent_.begin(); it != sent_.end();) {
+        if (it->second.frame != now) {
+            gone.push_back(it->first);
+            it = sent_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // Ids in increasing order: an unordered map must not decide what the page reads.
+    std::sort(gone.begin(), gone.end());
+    f["gone"] = std::move(gone);
+    f["reset"] = fresh_;
+    fresh_ = false;
     f["camera"] = camera();
 
     if (auto* lm = game::LevelManager::instance.getOrNull()) {

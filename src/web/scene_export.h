@@ -3,6 +3,8 @@
 #include <string>
 #include <unordered_map>
 
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
 
 #include "app/game_app.h"
@@ -22,12 +24,14 @@ class SceneExport {
 public:
     explicit SceneExport(app::GameApp& game) : game_(game) {}
 
-    /// The frame's view. `coins` and the rest of the saved state come along for the HUD.
+    /// The frame's view. `coins` and the rest of the saved state come along for the HUD. World objects
+    /// come only when new or moved since the last frame ("world"), with the ids of those gone ("gone");
+    /// the first frame after reset() has them all.
     [[nodiscard]] nlohmann::json frame();
     /// The `show` path of an object: its name when a search by name finds it first, else the nearest such
     /// ancestor's name followed by child indices ("ModePanel/1").
     [[nodiscard]] std::string pathOf(const engine::SceneObject& object);
-    /// Forgets cached paths and ids (a scene was loaded).
+    /// Forgets cached paths, ids and what was sent (a scene was loaded); the next frame says "reset".
     void reset();
 
 private:
@@ -36,10 +40,20 @@ private:
     nlohmann::json camera();
     int idOf(const engine::SceneObject& object);
 
+    // What was last sent of each world object: the page keeps objects until told they are gone, so a
+    // frame carries only what moved, appeared or went (a level's road and town stand still).
+    struct Sent {
+        glm::vec3 p;
+        glm::quat q;
+        uint64_t frame;
+    };
+    std::unordered_map<int, Sent> sent_;
+
     app::GameApp& game_;
     std::unordered_map<const engine::SceneObject*, std::string> paths_;
     std::unordered_map<const engine::SceneObject*, int> ids_;
     int nextId_ = 1;
+    bool fresh_ = true;  // the next frame starts the page's world afresh
 };
 
 }  // namespace web

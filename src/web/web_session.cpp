@@ -59,6 +59,10 @@ WebSession::WebSession(const std::string& storeFile, std::function<void()> saved
         logWriter_->write("log", {{"level", level == engine::LogLevel::Error ? "error" : "info"}, {"text", text}});
     });
     export_ = std::make_unique<SceneExport>(*game_);
+    // Every load builds new objects, even of the same scene again (a restart): the page starts afresh.
+    game_->engine().trace().listen([this](std::string_view kind, const nlohmann::json&) {
+        if (kind == "scene") sceneLoaded_ = true;
+    });
 }
 
 WebSession::~WebSession() {
@@ -80,9 +84,8 @@ void WebSession::applyDrive() {
 void WebSession::tick(double seconds) {
     applyDrive();
     game_->tick(std::clamp(seconds, 0.0, kLongestFrame));
-    const std::string& scene = game_->engine().scenes().activeName();
-    if (scene != lastScene_) {
-        lastScene_ = scene;
+    if (sceneLoaded_) {
+        sceneLoaded_ = false;
         export_->reset();
     }
 }

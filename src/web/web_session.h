@@ -66,7 +66,7 @@ private:
     std::unique_ptr<app::TraceWriter> logWriter_;
     std::unique_ptr<engine::ScopedLogSink> logSink_;
     std::unique_ptr<SceneExport> export_;
-    std::string lastScene_;
+    bool sceneLoaded_ = false;
     float throttle_ = 0.0f;
     float steer_ = 0.0f;
 };

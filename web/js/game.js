@@ -48,6 +48,8 @@ export async function playGame(Module, storeName) {
   window.busgameState = () => JSON.parse(session.state());
   window.busgameFrame = () => frame;
   window.busgameInput = () => controls.snapshot();
+  window.busgameModule = Module;
+  window.busgameView = () => ({ objects: view.objectCount, pixelRatio: view.renderer.getPixelRatio() });
 
   // The page's world, as the game's app-state and network.
   const background = () => document.visibilityState === 'hidden';
@@ -65,14 +67,24 @@ export async function playGame(Module, storeName) {
   document.addEventListener('pointerdown', () => sound.unlock(), { capture: true });
   document.addEventListener('keydown', () => sound.unlock(), { capture: true });
 
+  // Frame timings for the page benchmark: time from navigation to the first frame drawn, and per frame the
+  // gap between animation frames and the work done in one (the last few thousand of each).
+  const perf = { firstFrame: null, gaps: [], work: [], parts: { tick: 0, frame: 0, ui: 0, view: 0, frames: 0 } };
+  window.busgamePerf = perf;
+  const keep = (list, v) => { list.push(v); if (list.length > 6000) list.splice(0, 1000); };
+
   let last = performance.now();
   let running = true;
   const step = (now) => {
     if (!running) return;
+    const started = performance.now();
+    if (perf.firstFrame !== null) keep(perf.gaps, now - last);
     const dt = Math.min(Math.max((now - last) / 1000, 0), 0.25);
     last = now;
     controls.update(frame, dt);
+    const t0 = performance.now();
     session.tick(dt);
+    const t1 = performance.now();
     for (const line of session.takeEvents().split('\n')) {
       if (!line) continue;
       const e = JSON.parse(line);
@@ -81,12 +93,19 @@ export async function playGame(Module, storeName) {
       else if (e.kind === 'log' && e.level === 'error') console.warn(e.text);
     }
     frame = readFrame(session);
+    const t2 = performance.now();
     ui.render(frame);
     hud.render(frame, ui);
     controls.render(frame, ui);
     ads.render(frame);
     sound.update(frame, dt);
+    const t3 = performance.now();
     view.render(frame, dt);
+    const t4 = performance.now();
+    const parts = perf.parts;
+    parts.tick += t1 - t0; parts.frame += t2 - t1; parts.ui += t3 - t2; parts.view += t4 - t3; parts.frames++;
+    if (perf.firstFrame === null) perf.firstFrame = performance.now();
+    else keep(perf.work, performance.now() - started);
     if (session.quitRequested()) {
       running = false;
       sound.setHidden(true);

@@ -29,6 +29,22 @@ function checkerTexture() {
   return t;
 }
 
+// Lane marks on a transparent ground: edge lines and a dashed centre line, one dash per 6.8 m of a segment.
+function roadTexture() {
+  const c = document.createElement('canvas');
+  c.width = 64; c.height = 128;
+  const g = c.getContext('2d');
+  g.fillStyle = '#f5f5f5';
+  g.fillRect(2, 0, 2, 128);
+  g.fillRect(60, 0, 2, 128);
+  g.fillRect(31, 0, 2, 64);
+  const t = new THREE.CanvasTexture(c);
+  t.wrapT = THREE.RepeatWrapping;
+  t.repeat.set(1, 3);
+  t.anisotropy = 4;
+  return t;
+}
+
 function stripeTexture() {
   const c = document.createElement('canvas');
   c.width = 32; c.height = 32;
@@ -72,6 +88,8 @@ export class View3D {
       stand: new THREE.MeshLambertMaterial({ color: 0x9e9e9e }),
     };
     this.box = new THREE.BoxGeometry(1, 1, 1);
+    this.roadTop = new THREE.PlaneGeometry(1, 1);
+    this.mat.roadMarks = new THREE.MeshLambertMaterial({ map: roadTexture(), transparent: true });
     this.busMaterials = BUS_COLOURS.map((c) => new THREE.MeshLambertMaterial({ color: c }));
 
     this.hemi = new THREE.HemisphereLight(0xdfefff, 0x3a4a2a, 0.9);
@@ -195,19 +213,13 @@ export class View3D {
     const g = new THREE.Group();
     switch (o.k) {
       case 'road': {
-        // The segment's box is a slab whose top is the driving surface.
-        const top = s[1] / 2;
+        // The segment is a slab whose top is the driving surface; the lane marks are its texture.
         g.add(m(this.mat.road, s[0], s[1], s[2] + 0.3, 0));
-        for (let z = -s[2] / 2 + 2; z < s[2] / 2; z += 6) {
-          const dash = m(this.mat.line, 0.25, 0.02, 3, top + 0.01);
-          dash.position.z = z + 1.5;
-          g.add(dash);
-        }
-        for (const x of [-s[0] / 2 + 0.3, s[0] / 2 - 0.3]) {
-          const edge = m(this.mat.line, 0.2, 0.02, s[2] + 0.3, top + 0.01);
-          edge.position.x = x;
-          g.add(edge);
-        }
+        const top = new THREE.Mesh(this.roadTop, this.mat.roadMarks);
+        top.scale.set(s[0], s[2] + 0.3, 1);
+        top.rotation.x = -Math.PI / 2;
+        top.position.y = s[1] / 2 + 0.005;
+        g.add(top);
         break;
       }
       case 'obstacle': g.add(m(this.mat.obstacle, s[0], s[1], s[2])); break;
@@ -262,19 +274,24 @@ export class View3D {
   }
 
   // The town beside every road: rows of houses along both sides, lit windows at night.
+  // One instanced mesh: a single draw call for the whole town.
   makeTown(night) {
-    const g = new THREE.Group();
     const mat = night ? this.mat.buildingNight : this.mat.building;
+    const places = [];
     let seed = 7;
     const rnd = () => ((seed = (seed * 16807) % 2147483647) / 2147483647);
     for (let z = -40; z < 900; z += 22) for (const side of [-1, 1]) {
       const h = 6 + rnd() * 18;
-      const b = new THREE.Mesh(this.box, mat);
-      b.scale.set(10 + rnd() * 6, h, 12 + rnd() * 6);
-      b.position.set(side * (48 + rnd() * 20), h / 2, -z);
-      g.add(b);
+      places.push([10 + rnd() * 6, h, 12 + rnd() * 6, side * (48 + rnd() * 20), h / 2, -z]);
     }
-    return g;
+    const town = new THREE.InstancedMesh(this.box, mat, places.length);
+    const m = new THREE.Matrix4();
+    places.forEach(([sx, sy, sz, x, y, z], i) => {
+      m.makeScale(sx, sy, sz).setPosition(x, y, z);
+      town.setMatrixAt(i, m);
+    });
+    town.computeBoundingSphere();
+    return town;
   }
 
   /** Draws one frame of the scene. */
@@ -295,45 +312,76 @@ export class View3D {
       this.hemi.intensity = sky.hemi;
       this.ground.material.color.setHex(sky.ground);
     }
-    const seen = new Set();
-    for (const o of frame.world) {
-      seen.add(o.id);
-      let obj = this.objects.get(o.id);
-      if (!obj) {
-        obj = this.makeObject(o);
-        this.objects.set(o.id, obj);
-        this.scene.add(obj);
-      }
-      obj.visible = true;
-      toThreePos(o.p, obj.position);
-      toThreeQuat(o.q, obj.quaternion);
+    // The frame brings only what is new or moved, and the ids of what went; a reset starts afresh.
+    if (frame.reset) {
+      for (const obj of this.objects.values()) this.scene.remove(obj);
+      this.objects.clear();
     }
-    for (const [id, obj] of this.objects) {
-      if (!seen.has(id)) {
+    for (const id of frame.gone) {
+      const obj = this.objects.get(id);
+      if (obj) {
         this.scene.remove(obj);
         this.objects.delete(id);
       }
+    }
+    for (const o of frame.world) {
+      let obj = this.objects.get(o.id);
+      if (!obj || obj.userData.kind !== o.k) {
+        if (obj) this.scene.remove(obj);
+        obj = this.makeObject(o);
+        obj.userData = { kind: o.k, size: o.s };
+        this.objects.set(o.id, obj);
+        this.scene.add(obj);
+      }
+      toThreePos(o.p, obj.position);
+      toThreeQuat(o.q, obj.quaternion);
     }
     this.garage.visible = frame.scene === 'MainMenu';
     this.placeCamera(frame, dt);
     this.rain.visible = !!frame.rain;
     if (frame.rain) this.fall(dt);
     const bus = frame.camera.bus;
-    const lit = frame.night && bus && frame.world.some((o) => o.k === 'headlight');
+    const lit = frame.night && bus && [...this.objects.values()].some((o) => o.userData.kind === 'headlight');
     this.headlights.visible = !!lit;
     if (lit) {
       toThreePos(bus, this.headlights.position);
       toThreeQuat(frame.camera.busQ, this.headlights.quaternion);
-      this.headlights.position.add(this.tmpV.set(0, 0, -1).applyQuaternion(this.headlights.quaternion).multiplyScalar(this.busLength(frame) / 2));
+      this.headlights.position.add(this.tmpV.set(0, 0, -1).applyQuaternion(this.headlights.quaternion).multiplyScalar(this.busLength() / 2));
       for (const l of this.headlights.children) if (l.isSpotLight) l.intensity = 40;
     }
     this.renderer.render(this.scene, this.camera);
+    this.adapt(dt);
   }
 
-  busLength(frame) {
-    const b = frame.world.find((o) => o.k === 'bus');
-    return b && b.s[2] > 2 ? b.s[2] : 12;
+  // Resolution follows the frame rate: when more than a few frames a second miss their slot, the canvas
+  // draws fewer pixels (down to 60 % of the CSS size); after a few seconds without a miss it climbs back.
+  adapt(dt) {
+    const a = this.rate || (this.rate = { missed: 0, clock: 0, calm: 0, ratio: this.renderer.getPixelRatio() });
+    if (dt > 1.4 / 60) a.missed++;
+    a.clock += dt;
+    if (a.clock < 1) return;
+    const max = Math.min(window.devicePixelRatio || 1, 1.5);
+    let ratio = a.ratio;
+    a.calm = a.missed === 0 ? a.calm + 1 : 0;
+    if (a.missed > 2 && ratio > 0.6) ratio = Math.max(0.6, ratio - 0.2);
+    else if (a.calm >= 3 && ratio < max) ratio = Math.min(max, ratio + 0.1);
+    a.missed = 0;
+    a.clock = 0;
+    if (ratio !== a.ratio) {
+      a.ratio = ratio;
+      a.calm = 0;
+      this.renderer.setPixelRatio(ratio);
+      this.resize();
+    }
   }
+
+  busLength() {
+    for (const o of this.objects.values()) if (o.userData.kind === 'bus' && o.userData.size[2] > 2) return o.userData.size[2];
+    return 12;
+  }
+
+  /** How many world objects are drawn. */
+  get objectCount() { return this.objects.size; }
 
   fall(dt) {
     const pos = this.rain.geometry.attributes.position;
@@ -358,7 +406,7 @@ export class View3D {
       const busPos = toThreePos(cam.bus, new THREE.Vector3());
       const q = toThreeQuat(cam.busQ, this.tmpQ);
       const back = new THREE.Vector3(0, 0, 1).applyQuaternion(q);
-      const len = this.busLength(frame);
+      const len = this.busLength();
       const want = busPos.clone().addScaledVector(back, len * 0.6 + 9).add(new THREE.Vector3(0, 5.5, 0));
       const look = busPos.clone().addScaledVector(back, -8).add(new THREE.Vector3(0, 1.5, 0));
       const k = this.chase.init ? 1 - Math.exp(-dt * 5) : 1;

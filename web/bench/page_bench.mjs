@@ -1,0 +1,87 @@
+// The page's speed on a phone-like budget: Chromium's CPU slowed 4x (CDP Emulation.setCPUThrottlingRate),
+// a level with its scenery driven on the gas pedal for a while. Prints the time to the first frame, the
+// frame-time percentiles and everything the page loaded, gzip-compressed.
+// Usage: node web/bench/page_bench.mjs [--level N] [--seconds S] [--throttle R]
+import { gzipSync } from 'node:zlib';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { launch, phone, site, startSite } from '../tests/browser.mjs';
+import { Fingers, centre, closeAds, menuToLevel, seed, startDriving, tapOp, until } from '../tests/player_steps.mjs';
+
+const args = process.argv.slice(2);
+const opt = (name, dflt) => { const i = args.indexOf(name); return i >= 0 ? Number(args[i + 1]) : dflt; };
+const level = opt('--level', 3);
+const seconds = opt('--seconds', 20);
+const throttle = opt('--throttle', 4);
+
+const pct = (list, p) => {
+  const s = [...list].sort((a, b) => a - b);
+  return s[Math.min(s.length - 1, Math.floor((p / 100) * s.length))];
+};
+const ms = (v) => `${v.toFixed(1)} ms`;
+
+const served = await startSite();
+const browser = await launch();
+try {
+  const context = await phone(browser);
+  const store = `bench${process.pid}`;
+  await seed(context, served.base, store, ['set Reward 1', `set LevelPlayed ${level - 1}`, 'set btns 1']);
+
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: throttle });
+  const loaded = new Set();
+  page.on('response', (r) => { const u = new URL(r.url()); if (u.protocol === 'http:') loaded.add(u.pathname); });
+  await page.goto(`${served.base}index.html?store=${store}`);
+  await page.waitForFunction(() => window.busgamePerf && window.busgamePerf.firstFrame !== null, null, { timeout: 60_000 });
+  const firstFrame = await page.evaluate(() => window.busgamePerf.firstFrame);
+
+  let raw = 0, gz = 0;
+  const files = [];
+  for (const path of loaded) {
+    const file = join(site, path.endsWith('/') ? `${path}index.html` : path);
+    const bytes = readFileSync(file);
+    const z = gzipSync(bytes, { level: 9 }).length;
+    raw += bytes.length;
+    gz += z;
+    files.push(`${path} ${bytes.length} B (${z} B gzip)`);
+  }
+
+  await until(page, 'the menu', (f) => f.scene === 'MainMenu', 60_000);
+  await closeAds(page, 2500);
+  await menuToLevel(page, level);
+  // Level 3 asks for the control scheme first: the buttons.
+  if (await page.locator('[data-name="SelectControls"]').count()) {
+    await tapOp(page, 'selectBtns');
+    await tapOp(page, 'Back');
+  }
+  await startDriving(page);
+  const fingers = new Fingers(await context.newCDPSession(page));
+  const gas = await centre(page, '[data-name="GasBtn"]');
+  await fingers.down(1, gas.x, gas.y);
+  await page.waitForTimeout(1000);
+  await page.evaluate(() => {
+    const p = window.busgamePerf;
+    p.gaps.length = 0;
+    p.work.length = 0;
+    p.parts = { tick: 0, frame: 0, ui: 0, view: 0, frames: 0 };
+  });
+  await page.waitForTimeout(seconds * 1000);
+  const { gaps, work, parts, objects, ratio } = await page.evaluate(() => ({ gaps: window.busgamePerf.gaps,
+    work: window.busgamePerf.work, parts: window.busgamePerf.parts, objects: window.busgameView().objects,
+    ratio: window.busgameView().pixelRatio }));
+  await fingers.up(1);
+
+  console.log(`CPU throttled ${throttle}x, level ${level} (${objects} world objects drawn, canvas at ${ratio.toFixed(2)}x CSS pixels at the end), ${seconds} s driving, ${gaps.length} frames`);
+  console.log(`first frame: ${ms(firstFrame)} after navigation (goal <= 2000 ms)`);
+  console.log(`frame time (gap between animation frames): p50 ${ms(pct(gaps, 50))}, p95 ${ms(pct(gaps, 95))}, p99 ${ms(pct(gaps, 99))}, max ${ms(Math.max(...gaps))} (goal p95 <= 16.7 ms)`);
+  console.log(`work per frame (game step, UI, view): p50 ${ms(pct(work, 50))}, p95 ${ms(pct(work, 95))}, p99 ${ms(pct(work, 99))}, max ${ms(Math.max(...work))}`);
+  const each = (v) => ms(v / Math.max(parts.frames, 1));
+  console.log(`  of which, mean per frame: game step ${each(parts.tick)}, frame export and parse ${each(parts.frame)}, ` +
+    `UI, controls, ads and sound ${each(parts.ui)}, 3D view ${each(parts.view)}`);
+  console.log(`page: ${loaded.size} files, ${(raw / 1048576).toFixed(2)} MiB, ${(gz / 1048576).toFixed(2)} MiB gzip (goal <= 3 MB)`);
+  for (const f of files) console.log(`  ${f}`);
+} finally {
+  await browser.close();
+  served.server.close();
+}
