@@ -48,7 +48,6 @@ export async function playGame(Module, storeName) {
   window.busgameState = () => JSON.parse(session.state());
   window.busgameFrame = () => frame;
   window.busgameInput = () => controls.snapshot();
-  window.busgameModule = Module;
   window.busgameView = () => ({ objects: view.objectCount, pixelRatio: view.renderer.getPixelRatio() });
 
   // The page's world, as the game's app-state and network.
@@ -73,6 +72,10 @@ export async function playGame(Module, storeName) {
   window.busgamePerf = perf;
   const keep = (list, v) => { list.push(v); if (list.length > 6000) list.splice(0, 1000); };
 
+  // The game's recent log lines, for tests and the curious.
+  const log = [];
+  window.busgameLog = () => log.slice();
+
   let last = performance.now();
   let running = true;
   const step = (now) => {
@@ -90,7 +93,10 @@ export async function playGame(Module, storeName) {
       const e = JSON.parse(line);
       if (e.kind === 'sound') sound.play(e.object);
       else if (e.kind === 'url') notice(`Would open ${e.url}`);
-      else if (e.kind === 'log' && e.level === 'error') console.warn(e.text);
+      else if (e.kind === 'log') {
+        keep(log, e.text);
+        if (e.level === 'error') console.warn(e.text);
+      }
     }
     frame = readFrame(session);
     const t2 = performance.now();

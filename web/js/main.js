@@ -6,6 +6,7 @@ const params = new URLSearchParams(location.search);
 
 async function start() {
   const Module = await loadModule();
+  window.busgameModule = Module;  // for tests and the curious: the module and its file system
   await mountSaves(Module);
   const script = params.get('script');
   if (script !== null) {
