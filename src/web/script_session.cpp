@@ -10,6 +10,7 @@
 #include "runner/runner.h"
 #include "runner/script.h"
 #include "runner/trace_writer.h"
+#include "scenes/all_scenes.h"
 
 namespace web {
 namespace {
@@ -50,6 +51,7 @@ ScriptOutcome playScript(const std::string& text, const std::string& storeFile, 
     ScriptOutcome outcome;
     MemoryOut out;
     auto parsed = app::parseScript(text);
+    app::checkOperations(parsed, scenes::boundOperations());
     if (!parsed.ok()) {
         app::writeScriptErrors(out.file(), parsed.errors);
         outcome.lines = out.lines();
