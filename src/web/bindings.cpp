@@ -50,7 +50,9 @@ std::unique_ptr<web::WebSession> makeSession(const std::string& storeName) {
     return std::make_unique<web::WebSession>(file, tellSaved);
 }
 
-std::string storeFileFor(const std::string& storeName) { return web::storeFile(storeName).value_or(""); }
+std::string storeFileFor(const std::string& storeName) {
+    return web::storeFile(storeName).value_or("");
+}
 
 }  // namespace
 

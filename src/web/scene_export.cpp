@@ -28,11 +28,19 @@ double r4(float v) {
     double r = std::round(static_cast<double>(v) * 10000.0) / 10000.0;
     return r == 0.0 ? 0.0 : r;
 }
-nlohmann::json vec(glm::vec3 v) { return {r4(v.x), r4(v.y), r4(v.z)}; }
-nlohmann::json quat(glm::quat q) { return {r4(q.x), r4(q.y), r4(q.z), r4(q.w)}; }
-nlohmann::json colour(glm::vec4 c) { return {r4(c.r), r4(c.g), r4(c.b), r4(c.a)}; }
+nlohmann::json vec(glm::vec3 v) {
+    return {r4(v.x), r4(v.y), r4(v.z)};
+}
+nlohmann::json quat(glm::quat q) {
+    return {r4(q.x), r4(q.y), r4(q.z), r4(q.w)};
+}
+nlohmann::json colour(glm::vec4 c) {
+    return {r4(c.r), r4(c.g), r4(c.b), r4(c.a)};
+}
 
-bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+bool startsWith(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
 
 // The number in "name[3]", or -1.
 int indexIn(std::string_view name) {
@@ -47,7 +55,8 @@ int indexIn(std::string_view name) {
 }
 
 bool hasUi(const SceneObject& o) {
-    return o.getComponent<engine::Text>() || o.getComponent<engine::Button>() || o.getComponent<engine::Image>();
+    return o.getComponent<engine::Text>() || o.getComponent<engine::Button>() ||
+           o.getComponent<engine::Image>();
 }
 
 // What kind of thing the page draws for an object with a mesh, by the names the layouts give them.
@@ -157,7 +166,8 @@ void SceneExport::world(const SceneObject& o, nlohmann::json& out) {
                 // The body's length comes from the bus's trigger volume (the garage models have none).
                 if (auto bus = o.parent().getOrNull() ? o.parent()->parent().getOrNull() : nullptr)
                     if (bus->childCount() > 1)
-                        if (auto t = bus->child(1)->getComponent<engine::BoxCollider>().getOrNull()) size = t->size;
+                        if (auto t = bus->child(1)->getComponent<engine::BoxCollider>().getOrNull())
+                            size = t->size;
             }
             put(kind, size, index);
         }
@@ -258,9 +268,9 @@ nlohmann::json SceneExport::frame() {
         f["hits"] = lm->collisionCount;
         if (auto* bus = lm->player.getOrNull())
             if (auto* car = bus->getComponent<vehicle::CarController>().getOrNull())
-                f["car"] = {{"speed", r4(car->speed())},  {"throttle", r4(car->throttle())},
-                            {"steer", r4(car->steer())},  {"idle", r4(car->idleVolume)},
-                            {"max", r4(car->maxVolume)},  {"engine", r4(car->engineVolume())},
+                f["car"] = {{"speed", r4(car->speed())}, {"throttle", r4(car->throttle())},
+                            {"steer", r4(car->steer())}, {"idle", r4(car->idleVolume)},
+                            {"max", r4(car->maxVolume)}, {"engine", r4(car->engineVolume())},
                             {"top", r4(car->topSpeed)}};
     }
     if (auto* mm = game::MainMenuHandler::instance.getOrNull())

@@ -1,11 +1,10 @@
 #pragma once
 #include <cstdint>
-#include <string>
-#include <unordered_map>
-
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <unordered_map>
 
 #include "app/game_app.h"
 

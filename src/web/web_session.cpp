@@ -39,8 +39,7 @@ engine::SceneObject* resolvePath(engine::Engine& e, const std::string& path) {
 
 }  // namespace
 
-WebSession::WebSession(const std::string& storeFile, std::function<void()> saved)
-    : events_(std::tmpfile()) {
+WebSession::WebSession(const std::string& storeFile, std::function<void()> saved) : events_(std::tmpfile()) {
     std::unique_ptr<engine::SettingsStore> store;
     if (!storeFile.empty()) {
         // What the store logs while opening (a save moved aside) is what the page tells the player.
@@ -52,11 +51,13 @@ WebSession::WebSession(const std::string& storeFile, std::function<void()> saved
         if (!store) storeProblem_ += error + "\n";
     }
     if (!store) store = std::make_unique<engine::MemoryStore>();
-    game_ = std::make_unique<app::GameApp>(std::make_unique<SyncingStore>(std::move(store), std::move(saved)));
+    game_ =
+        std::make_unique<app::GameApp>(std::make_unique<SyncingStore>(std::move(store), std::move(saved)));
     runner_ = std::make_unique<app::Runner>(*game_, events_, app::Runner::Options{60});
     logWriter_ = std::make_unique<app::TraceWriter>(game_->engine(), events_);
     logSink_ = std::make_unique<engine::ScopedLogSink>([this](engine::LogLevel level, std::string_view text) {
-        logWriter_->write("log", {{"level", level == engine::LogLevel::Error ? "error" : "info"}, {"text", text}});
+        logWriter_->write("log",
+                          {{"level", level == engine::LogLevel::Error ? "error" : "info"}, {"text", text}});
     });
     export_ = std::make_unique<SceneExport>(*game_);
     // Every load builds new objects, even of the same scene again (a restart): the page starts afresh.
@@ -72,7 +73,9 @@ WebSession::~WebSession() {
     if (events_) std::fclose(events_);
 }
 
-void WebSession::boot() { game_->boot(); }
+void WebSession::boot() {
+    game_->boot();
+}
 
 void WebSession::applyDrive() {
     auto* manager = game::LevelManager::instance.getOrNull();
@@ -128,14 +131,20 @@ void WebSession::drive(double throttle, double steer) {
     steer_ = static_cast<float>(std::clamp(steer, -1.0, 1.0));
 }
 
-void WebSession::adClose() { game_->ads().closeTop(); }
-void WebSession::adReward() { game_->ads().earnReward(); }
+void WebSession::adClose() {
+    game_->ads().closeTop();
+}
+void WebSession::adReward() {
+    game_->ads().earnReward();
+}
 
 void WebSession::setBackground(bool background) {
     game_->ads().setAppState(background ? adsdk::AppState::Background : adsdk::AppState::Foreground);
 }
 
-void WebSession::setNetwork(bool online) { game_->engine().app().setInternetReachable(online); }
+void WebSession::setNetwork(bool online) {
+    game_->engine().app().setInternetReachable(online);
+}
 
 std::string WebSession::frame() {
     return export_->frame().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -159,6 +168,8 @@ std::string WebSession::takeEvents() {
     return text;
 }
 
-bool WebSession::quitRequested() { return game_->engine().app().quitRequested(); }
+bool WebSession::quitRequested() {
+    return game_->engine().app().quitRequested();
+}
 
 }  // namespace web
