@@ -27,6 +27,9 @@ function readFrame(session) {
 export async function playGame(Module, storeName) {
   Module.onSaved = saveSyncer(Module);
   const session = new Module.WebSession(storeName);
+  if (!Module.storeFile(storeName)) {
+    notice(`"${storeName}" cannot name a save (letters, digits, - _ . only): this game is not saved.`, 10);
+  }
   const problem = session.storeProblem();
   if (problem) {
     console.warn(problem);
