@@ -237,7 +237,7 @@ export class View3D {
       case 'bus': {
         const bus = this.makeBus(o.i ?? 0, s);
         // The garage shows scale models on a stand the camera circles closely.
-        if (this.inMenu) bus.scale.setScalar(0.45);
+        if (this.inMenu) bus.scale.setScalar(0.6);
         g.add(bus);
         break;
       }
