@@ -59,10 +59,11 @@ ScriptOutcome playScript(const std::string& text, const std::string& storeFile, 
         return outcome;
     }
     std::unique_ptr<engine::SettingsStore> store;
+    std::vector<std::string> notices;  // a save moved aside: the trace's first lines say so, as natively
     if (storeFile.empty()) {
         store = std::make_unique<engine::MemoryStore>();
     } else {
-        store = app::openStore(storeFile, outcome.error);
+        store = app::openStore(storeFile, outcome.error, &notices);
         if (!store) {
             outcome.exitCode = 1;
             return outcome;
@@ -70,7 +71,7 @@ ScriptOutcome playScript(const std::string& text, const std::string& storeFile, 
     }
     {
         app::GameApp game(std::move(store));
-        app::Runner runner(game, out.file(), {fps});
+        app::Runner runner(game, out.file(), {fps, notices});
         runner.run(parsed.commands);
     }
     outcome.lines = out.lines();

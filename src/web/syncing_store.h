@@ -14,9 +14,10 @@ public:
         : inner_(std::move(inner)), written_(std::move(written)) {}
 
     [[nodiscard]] int32_t getInt(std::string_view key) const override { return inner_->getInt(key); }
-    void setInt(std::string_view key, int32_t value) override {
-        inner_->setInt(key, value);
+    bool setInt(std::string_view key, int32_t value) override {
+        const bool saved = inner_->setInt(key, value);
         if (written_) written_();
+        return saved;
     }
     [[nodiscard]] bool hasKey(std::string_view key) const override { return inner_->hasKey(key); }
     [[nodiscard]] std::vector<std::pair<std::string, int32_t>> all() const override { return inner_->all(); }

@@ -42,18 +42,17 @@ engine::SceneObject* resolvePath(engine::Engine& e, const std::string& path) {
 WebSession::WebSession(const std::string& storeFile, std::function<void()> saved) : events_(std::tmpfile()) {
     std::unique_ptr<engine::SettingsStore> store;
     if (!storeFile.empty()) {
-        // What the store logs while opening (a save moved aside) is what the page tells the player.
-        engine::ScopedLogSink opening([this](engine::LogLevel level, std::string_view text) {
-            if (level == engine::LogLevel::Error) storeProblem_ += std::string(text) + "\n";
-        });
+        // What opening found wrong with the save (moved aside) is what the page tells the player.
         std::string error;
-        store = app::openStore(storeFile, error);
+        std::vector<std::string> notices;
+        store = app::openStore(storeFile, error, &notices);
+        for (const auto& notice : notices) storeProblem_ += notice + "\n";
         if (!store) storeProblem_ += error + "\n";
     }
     if (!store) store = std::make_unique<engine::MemoryStore>();
     game_ =
         std::make_unique<app::GameApp>(std::make_unique<SyncingStore>(std::move(store), std::move(saved)));
-    runner_ = std::make_unique<app::Runner>(*game_, events_, app::Runner::Options{60});
+    runner_ = std::make_unique<app::Runner>(*game_, events_, app::Runner::Options{60, {}});
     logWriter_ = std::make_unique<app::TraceWriter>(game_->engine(), events_);
     logSink_ = std::make_unique<engine::ScopedLogSink>([this](engine::LogLevel level, std::string_view text) {
         logWriter_->write("log",
@@ -98,32 +97,11 @@ void WebSession::press(const std::string& op, int arg) {
 }
 
 void WebSession::tap(const std::string& path) {
-    auto& e = game_->engine();
-    auto* object = resolvePath(e, path);
-    auto* button = object ? object->getComponent<engine::Button>().getOrNull() : nullptr;
-    if (!button) return;
-    // A press through the input step reaches the first button bound to the operation; when that is not
-    // this one (the second of three mode buttons), the button is clicked itself, on the same terms.
-    engine::Button* first = nullptr;
-    e.scenes().forEachRoot([&](engine::SceneObject& root) {
-        std::vector<engine::SceneObject*> stack{&root};
-        while (!first && !stack.empty()) {
-            auto* o = stack.back();
-            stack.pop_back();
-            if (!o->activeInHierarchy()) continue;
-            if (auto* b = o->getComponent<engine::Button>().getOrNull();
-                b && b->op() == button->op() && b->arg() == button->arg() && b->pressable())
-                first = b;
-            for (size_t i = o->childCount(); i-- > 0;) stack.push_back(o->children()[i].get());
-        }
-    });
-    if (first == button || !first) {
-        e.input().press(button->op(), button->arg());
-        return;
-    }
-    if (game_->ads().onScreen() || !button->pressable()) return;
-    auto keep = button->shared_from_this();
-    e.dispatcher().run(*button, button->op(), [&] { button->click(); });
+    // This very button, through the input queue and under its rules (it reaches the second of three mode
+    // buttons, which a press of the operation would not).
+    engine::Ref<engine::Button> button;
+    if (auto* object = resolvePath(game_->engine(), path)) button = object->getComponent<engine::Button>();
+    game_->engine().input().tap(button);
 }
 
 void WebSession::drive(double throttle, double steer) {

@@ -17,9 +17,6 @@ const LABELS = {
   OffBtn: 'Right hand', Back: 'Back', selectLevel: '',
 };
 
-// Images the page draws itself as controls or marks; they carry their scene name for the style sheet.
-const PRICES = ['Free', '2000', '3000', '4000'];
-
 export class Ui {
   constructor(root, onTap) {
     this.root = root;
@@ -119,4 +116,3 @@ export class Ui {
   }
 }
 
-export { PRICES };
