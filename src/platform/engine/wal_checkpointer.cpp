@@ -19,6 +19,12 @@ int64_t nowNanos() {
 }  // namespace
 
 WalCheckpointer::WalCheckpointer(const std::filesystem::path& file) {
+#if defined(__EMSCRIPTEN__)
+    // A page served by a plain file server gets no threads: the checkpointer does not run, and the writer
+    // folds the log in itself once it has grown (the store's rule for a checkpointer that could not start).
+    (void)file;
+    return;
+#endif
     if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
         SQLITE_OK) {
         sqlite3_close_v2(db_);

@@ -15,7 +15,7 @@ namespace engine {
 /// and never makes it wait. The log starts over from its beginning (which keeps the file bounded) only at
 /// a commit after a checkpoint that folded in every frame, so the last pass waits for a pause in the
 /// writing: a checkpoint syncs the disk twice (milliseconds), and a frame or two of writes without a new
-/// commit is all it needs.
+/// commit is all it needs. The browser build has no threads: there it never runs.
 class WalCheckpointer {
 public:
     /// Opens a second connection to `file` (already a WAL database) and starts the thread.
