@@ -81,8 +81,18 @@ export async function playGame(Module, storeName) {
 
   let last = performance.now();
   let running = true;
+  // One frame; a failure in the page's own code is logged and the next frame goes on (the game never
+  // stops on a failure).
   const step = (now) => {
     if (!running) return;
+    try {
+      frameStep(now);
+    } catch (e) {
+      console.error('frame failed:', e);
+    }
+    if (running) requestAnimationFrame(step);
+  };
+  const frameStep = (now) => {
     const started = performance.now();
     if (perf.firstFrame !== null) keep(perf.gaps, now - last);
     const dt = Math.min(Math.max((now - last) / 1000, 0), 0.25);
@@ -120,9 +130,7 @@ export async function playGame(Module, storeName) {
       sound.setHidden(true);
       document.body.classList.add('quit');
       notice('Thanks for playing. Reload the page to play again.', 0);
-      return;
     }
-    requestAnimationFrame(step);
   };
   requestAnimationFrame(step);
 }

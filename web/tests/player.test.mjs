@@ -19,6 +19,7 @@ describe('a player on a phone', () => {
     fingers = new Fingers(await context.newCDPSession(page));
   });
   after(async () => {
+    if (errors?.length) console.log(`page errors:\n${errors.join('\n')}`);
     await browser?.close();
     site?.server.close();
   });

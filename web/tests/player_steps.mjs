@@ -39,7 +39,8 @@ export async function closeAds(page, ms = 600) {
   while (Date.now() < end) {
     const f = await frameOf(page);
     if (f?.adOnScreen) {
-      await page.locator('[data-ad-close]').tap();
+      // The ad may close itself between the read and the tap: a short try, then look again.
+      await page.locator('[data-ad-close]').tap({ timeout: 2000 }).catch(() => {});
       await page.waitForTimeout(150);
     } else {
       await page.waitForTimeout(100);
