@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <limits>
@@ -401,8 +402,18 @@ namespace {
 
 std::string real(double v) {
     char buf[32];
+#if defined(__EMSCRIPTEN__)
+    // No floating-point to_chars in the web toolchain's library: the fewest digits that read back the same
+    // (the browser build never records scripts, so its spelling of large numbers may differ).
+    for (int precision = 1; precision <= 17; ++precision) {
+        std::snprintf(buf, sizeof buf, "%.*g", precision, v);
+        if (std::strtod(buf, nullptr) == v) break;
+    }
+    return buf;
+#else
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
     return ec == std::errc() ? std::string(buf, end) : std::string("0");
+#endif
 }
 
 }  // namespace
