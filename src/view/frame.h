@@ -90,6 +90,9 @@ struct Bus {
     float steer = 0.0f;                          ///< -1..1 as the car controller has it
     float throttle = 0.0f;                       ///< -1..1 as the car controller has it
     float revs = 0.0f;                           ///< 0..1 engine sound level
+    float engineVolume = 0.0f;                   ///< engine sound volume as the car controller has it
+    float idleVolume = 0.0f;                     ///< its volume at idle
+    float maxVolume = 0.0f;                      ///< its volume at top speed
     bool engineOff = false;                      ///< the engine is off and its start control shows
     bool engineRunning = false;                  ///< engine started
     bool beltOpen = false;                       ///< the seat belt is open and its control shows
@@ -142,7 +145,7 @@ struct Sky {
     std::string_view material;  ///< sky material name ("DaySky", the night sky)
     glm::vec4 ambient{1.0f};    ///< ambient colour RGBA
     bool night = false;         ///< the night look is on
-    bool rain = false;          ///< rain falls
+    bool rain = false;          ///< rain falls (in a level, or on the menu's garage)
     bool sun = true;            ///< the directional light is on
 };
 

@@ -429,6 +429,9 @@ void FrameBuilder::collectLevel(engine::Engine& engine, Frame& frame) {
         b.steer = car->steer();
         b.throttle = car->throttle();
         b.revs = std::clamp(car->engineVolume() / 0.1f, 0.0f, 1.0f);
+        b.engineVolume = car->engineVolume();
+        b.idleVolume = car->idleVolume;
+        b.maxVolume = car->maxVolume;
     }
     glm::vec3 body = b.position;  // the centre of the body box
     for (const auto& child : bus->children())
@@ -620,7 +623,8 @@ void FrameBuilder::build(engine::Engine& engine, const adsdk::AdNetwork& ads, Fr
     frame.sky.material = engine.render().sky();
     frame.sky.ambient = engine.render().ambient();
     frame.sky.night = active(engine, "nightlight");
-    frame.sky.rain = active(engine, "Rain");
+    // A level's rain is "Rain"; the menu's sky preset has its own "rain".
+    frame.sky.rain = active(engine, "Rain") || active(engine, "rain");
     frame.sky.sun = active(engine, "DirLight") || active(engine, "directionLight");
 
     collectAds(ads, frame);

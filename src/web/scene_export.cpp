@@ -6,14 +6,12 @@
 
 #include "game/saved_keys.h"
 #include "level/level_manager.h"
-#include "menu/main_menu_handler.h"
 #include "platform/engine/box_collider.h"
 #include "platform/engine/button.h"
 #include "platform/engine/image.h"
 #include "platform/engine/light.h"
 #include "platform/engine/mesh_renderer.h"
 #include "platform/engine/text.h"
-#include "platform/vehicle/car_controller.h"
 #include "platform/vehicle/driving_camera.h"
 #include "platform/vehicle/mobile_control_type.h"
 #include "scenes/level_plan.h"
@@ -221,18 +219,20 @@ nlohmann::json SceneExport::camera() {
 
 nlohmann::json SceneExport::frame() {
     auto& e = game_.engine();
+    builder_.build(e, game_.ads(), view_);
+    const view::Frame& v = view_;
     nlohmann::json f;
-    f["scene"] = e.scenes().activeName();
-    f["frame"] = e.frame();
-    f["time"] = e.realtimeSinceStartup();
+    f["scene"] = v.scene;
+    f["frame"] = v.frame;
+    f["time"] = v.realTime;
     f["timeScale"] = e.timeScale();
     f["volume"] = e.volume();
-    f["sky"] = e.render().sky();
-    f["ambient"] = colour(e.render().ambient());
+    f["sky"] = v.sky.material;
+    f["ambient"] = colour(v.sky.ambient);
     f["controlType"] = vehicle::controlTypeName(vehicle::mobileControlType());
-    f["night"] = e.scenes().findActive("nightlight").alive();
-    f["rain"] = e.scenes().findActive("Rain").alive() || e.scenes().findActive("rain").alive();
-    f["coins"] = e.getInt(game::keys::coin_collect);
+    f["night"] = v.sky.night;
+    f["rain"] = v.sky.rain;
+    f["coins"] = v.coins;
     f["progress"] = e.getInt(game::keys::LevelPlayed);
     f["sound"] = e.getInt(game::keys::Sound);
 
@@ -263,27 +263,36 @@ nlohmann::json SceneExport::frame() {
     fresh_ = false;
     f["camera"] = camera();
 
-    if (auto* lm = game::LevelManager::instance.getOrNull()) {
-        f["level"] = lm->levelNumber;
-        f["hits"] = lm->collisionCount;
-        if (auto* bus = lm->player.getOrNull())
-            if (auto* car = bus->getComponent<vehicle::CarController>().getOrNull())
-                f["car"] = {{"speed", r4(car->speed())}, {"throttle", r4(car->throttle())},
-                            {"steer", r4(car->steer())}, {"idle", r4(car->idleVolume)},
-                            {"max", r4(car->maxVolume)}, {"engine", r4(car->engineVolume())},
-                            {"top", r4(car->topSpeed)}};
+    if (const auto& bus = v.bus; bus.inPlay) {
+        f["level"] = bus.level;
+        f["hits"] = bus.hits;
+        f["car"] = {{"speed", r4(bus.speed)},          {"throttle", r4(bus.throttle)},
+                    {"steer", r4(bus.steer)},          {"idle", r4(bus.idleVolume)},
+                    {"max", r4(bus.maxVolume)},        {"engine", r4(bus.engineVolume)},
+                    {"top", r4(bus.topSpeed)}};
     }
-    if (auto* mm = game::MainMenuHandler::instance.getOrNull())
-        if (auto progress = mm->loadProgress()) f["load"] = r4(*progress);
+    if (v.outcome.kind != view::Outcome::Kind::None)
+        f["outcome"] = {{"kind", v.outcome.kind == view::Outcome::Kind::Complete ? "complete" : "fail"},
+                        {"earned", v.outcome.earned},
+                        {"balance", v.outcome.balance}};
+    if (v.loading.shown) f["load"] = r4(v.loading.progress);
 
     nlohmann::json banners = nlohmann::json::array();
-    for (const auto& banner : game_.ads().visibleBanners())
-        banners.push_back({{"id", banner->id()},
-                           {"size", adsdk::traceName(banner->size())},
-                           {"position", adsdk::traceName(banner->position())}});
+    f["adOnScreen"] = nullptr;
+    for (const auto& ad : v.ads) {
+        if (ad.fullScreen) {
+            const auto format = ad.format == view::AdOnScreen::Format::Interstitial ? adsdk::Format::Interstitial
+                                : ad.format == view::AdOnScreen::Format::Rewarded   ? adsdk::Format::Rewarded
+                                                                                    : adsdk::Format::AppOpen;
+            f["adOnScreen"] = adsdk::traceName(format);
+            continue;
+        }
+        const auto size = ad.heightPt == 250 ? adsdk::AdSize::MediumRectangle300x250 : adsdk::AdSize::Banner320x50;
+        banners.push_back({{"id", ad.id},
+                           {"size", adsdk::traceName(size)},
+                           {"position", adsdk::traceName(static_cast<adsdk::AdPosition>(ad.corner))}});
+    }
     f["banners"] = std::move(banners);
-    auto onScreen = game_.ads().onScreen();
-    f["adOnScreen"] = onScreen ? nlohmann::json(adsdk::traceName(*onScreen)) : nlohmann::json(nullptr);
     return f;
 }
 

@@ -7,6 +7,8 @@
 #include <unordered_map>
 
 #include "app/game_app.h"
+#include "view/frame.h"
+#include "view/frame_builder.h"
 
 namespace engine {
 class SceneObject;
@@ -18,7 +20,8 @@ namespace web {
 /// with their operation, argument and `show` path, texts, images, lock markers), the world objects with
 /// their kind, size and transform, the camera, sky, night, rain and the ads on screen. Read only.
 ///
-/// The shape follows the shared view model of the front-ends, so the page can switch to it unchanged.
+/// The HUD's figures, sky, loading, outcome and ads come from the shared view model (view::Frame); the
+/// UI tree, the world objects and the camera are still read from the scene here, in the page's shape.
 class SceneExport {
 public:
     explicit SceneExport(app::GameApp& game) : game_(game) {}
@@ -49,6 +52,8 @@ private:
     std::unordered_map<int, Sent> sent_;
 
     app::GameApp& game_;
+    view::FrameBuilder builder_;
+    view::Frame view_;  // rebuilt every frame; its buffers keep their capacity
     std::unordered_map<const engine::SceneObject*, std::string> paths_;
     std::unordered_map<const engine::SceneObject*, int> ids_;
     int nextId_ = 1;

@@ -22,7 +22,6 @@ function bar(parent, fraction) {
 export class Hud {
   constructor(root) {
     this.root = root;
-    this.levelCoins = null;
   }
 
   render(frame, ui) {
@@ -32,17 +31,9 @@ export class Hud {
     }
     const loadPanel = ui.element('loadPanel');
     if (loadPanel) bar(loadPanel, frame.load ?? 0);
-    if (frame.inLevel) {
-      if (this.levelCoins === null || this.level !== frame.level) {
-        this.levelCoins = frame.coins;
-        this.level = frame.level;
-      }
-    } else {
-      this.levelCoins = null;
-    }
     const complete = ui.element('levelCompleteMenu');
     if (complete) {
-      const earned = frame.coins - (this.levelCoins ?? frame.coins);
+      const earned = frame.outcome?.earned ?? 0;
       const el = extra(complete, 'earned');
       const text = `Level ${frame.level} complete · +${earned} coins · ${frame.coins} coins`;
       if (el.textContent !== text) el.textContent = text;
