@@ -295,6 +295,43 @@ void FrameBuilder::visit(engine::SceneObject& o, int panel, bool warning, Frame&
     for (size_t i = 0; i < o.children().size(); ++i) visit(*o.children()[i], panel, warning, frame);
 }
 
+bool FrameBuilder::collectTree(const engine::SceneObject& o, int parent, Frame& frame) {
+    if (!o.activeInHierarchy() || o.markedForDestruction()) return false;
+    const auto at = frame.tree.size();
+    UiNode node;
+    node.name = o.name();
+    node.parent = parent;
+    if (auto t = o.getComponent<engine::Text>().getOrNull()) {
+        node.hasText = true;
+        node.text = t->text;
+    }
+    if (auto img = o.getComponent<engine::Image>().getOrNull()) {
+        node.hasImage = true;
+        node.imageOn = img->enabled;
+    }
+    if (auto* b = buttonOf(o)) {
+        node.isButton = true;
+        node.op = b->op();
+        node.arg = b->arg();
+        node.pressable = b->pressable();
+        auto* lock = b->lockMarker.getOrNull();
+        node.locked = lock && lock->activeInHierarchy() && lock->parent().getOrNull() == &o;
+    }
+    frame.tree.push_back(node);
+    treePaths_.emplace_back();
+    bool kept = false;
+    for (const auto& child : o.children()) kept = collectTree(*child, static_cast<int>(at), frame) || kept;
+    if (kept || node.hasText || node.hasImage || node.isButton) {
+        // Only for what is kept: the world's objects need no path.
+        treePaths_[at] = pathOf(*engine_, o);
+        return true;
+    }
+    // Nothing of the UI below: what was pushed is this node alone.
+    frame.tree.pop_back();
+    treePaths_.pop_back();
+    return false;
+}
+
 void FrameBuilder::assignKeys(Frame& frame) {
     used_.fill(false);
     heldNext_.clear();
@@ -580,6 +617,7 @@ void FrameBuilder::fixViews(Frame& frame) {
     }
     for (size_t i = 0; i < frame.texts.size(); ++i) frame.texts[i].path = at(textPaths_[i]);
     for (size_t i = 0; i < frame.images.size(); ++i) frame.images[i].path = at(imagePaths_[i]);
+    for (size_t i = 0; i < frame.tree.size(); ++i) frame.tree[i].path = at(treePaths_[i]);
 }
 
 void FrameBuilder::build(engine::Engine& engine, const adsdk::AdNetwork& ads, Frame& frame) {
@@ -591,12 +629,14 @@ void FrameBuilder::build(engine::Engine& engine, const adsdk::AdNetwork& ads, Fr
     buttonPaths_.clear();
     textPaths_.clear();
     imagePaths_.clear();
+    treePaths_.clear();
     frame.panels.clear();
     frame.items.clear();
     frame.buttons.clear();
     frame.texts.clear();
     frame.images.clear();
     frame.hints.clear();
+    frame.tree.clear();
     frame.world.clear();
     frame.ads.clear();
     frame.numberEntry = false;
@@ -628,7 +668,10 @@ void FrameBuilder::build(engine::Engine& engine, const adsdk::AdNetwork& ads, Fr
     frame.sky.sun = active(engine, "DirLight") || active(engine, "directionLight");
 
     collectAds(ads, frame);
-    engine.scenes().forEachRoot([&](engine::SceneObject& root) { visit(root, -1, false, frame); });
+    engine.scenes().forEachRoot([&](engine::SceneObject& root) {
+        visit(root, -1, false, frame);
+        collectTree(root, -1, frame);
+    });
     // A full-screen ad takes all input, as on a phone.
     if (frame.fullScreenAd())
         for (auto& b : frame.buttons) b.pressable = false;

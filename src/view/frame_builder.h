@@ -44,6 +44,7 @@ private:
     Span pathOf(engine::Engine& engine, const engine::SceneObject& o);
     void refreshPathCache(engine::Engine& engine);
     Span number(int n);
+    bool collectTree(const engine::SceneObject& o, int parent, Frame& frame);
     void assignKeys(Frame& frame);
     void collectLevel(engine::Engine& engine, Frame& frame);
     void collectWorld(const engine::SceneObject& o, int level, bool night, Frame& frame);
@@ -61,7 +62,7 @@ private:
     std::uint64_t sceneSignature_ = 0;
     std::string arena_;                   // the name paths and number labels of the frame
     std::vector<engine::Button*> scene_;  // the scene button behind each frame button
-    std::vector<Span> panelPaths_, buttonPaths_, textPaths_, imagePaths_, keyNames_;
+    std::vector<Span> panelPaths_, buttonPaths_, textPaths_, imagePaths_, treePaths_, keyNames_;
     std::vector<Held> held_, heldNext_;
     std::array<bool, 0x200> used_{};
     std::uint64_t attempt_ = 0;  // the id of the level manager of the attempt being counted (0: none)

@@ -7,11 +7,8 @@
 #include "game/saved_keys.h"
 #include "level/level_manager.h"
 #include "platform/engine/box_collider.h"
-#include "platform/engine/button.h"
-#include "platform/engine/image.h"
 #include "platform/engine/light.h"
 #include "platform/engine/mesh_renderer.h"
-#include "platform/engine/text.h"
 #include "platform/vehicle/driving_camera.h"
 #include "platform/vehicle/mobile_control_type.h"
 #include "scenes/level_plan.h"
@@ -52,11 +49,6 @@ int indexIn(std::string_view name) {
     return n;
 }
 
-bool hasUi(const SceneObject& o) {
-    return o.getComponent<engine::Text>() || o.getComponent<engine::Button>() ||
-           o.getComponent<engine::Image>();
-}
-
 // What kind of thing the page draws for an object with a mesh, by the names the layouts give them.
 std::string_view meshKind(const SceneObject& o) {
     const std::string& n = o.name();
@@ -76,7 +68,6 @@ std::string_view meshKind(const SceneObject& o) {
 }  // namespace
 
 void SceneExport::reset() {
-    paths_.clear();
     ids_.clear();
     sent_.clear();
     fresh_ = true;
@@ -88,45 +79,34 @@ int SceneExport::idOf(const SceneObject& object) {
     return it->second;
 }
 
-std::string SceneExport::pathOf(const SceneObject& object) {
-    if (auto it = paths_.find(&object); it != paths_.end()) return it->second;
-    std::string path;
-    auto first = game_.engine().scenes().find(object.name());
-    auto parent = object.parent().getOrNull();
-    if (first.getOrNull() == &object || !parent) {
-        path = object.name();
-    } else {
-        size_t index = 0;
-        for (size_t i = 0; i < parent->childCount(); ++i)
-            if (parent->children()[i].get() == &object) index = i;
-        path = pathOf(*parent) + "/" + std::to_string(index);
+nlohmann::json SceneExport::ui(const std::vector<view::UiNode>& tree) {
+    // Parents come before their children: built from the last node back, each node is whole when it is
+    // handed to its parent (children gathered in reverse, then put back in scene order).
+    std::vector<nlohmann::json> nodes(tree.size());
+    std::vector<nlohmann::json> children(tree.size(), nlohmann::json::array());
+    nlohmann::json roots = nlohmann::json::array();
+    for (size_t i = tree.size(); i-- > 0;) {
+        const auto& t = tree[i];
+        nlohmann::json& node = nodes[i];
+        node["n"] = t.name;
+        node["p"] = t.path;
+        if (t.hasText) node["t"] = t.text;
+        if (t.hasImage) node["img"] = t.imageOn;
+        if (t.isButton) {
+            node["op"] = t.op;
+            node["arg"] = t.arg ? nlohmann::json(*t.arg) : nlohmann::json(nullptr);
+            node["ok"] = t.pressable;
+            if (t.locked) node["locked"] = true;
+        }
+        if (!children[i].empty()) {
+            std::reverse(children[i].begin(), children[i].end());
+            node["c"] = std::move(children[i]);
+        }
+        auto& into = t.parent >= 0 ? children[static_cast<size_t>(t.parent)] : roots;
+        into.push_back(std::move(node));
     }
-    paths_.emplace(&object, path);
-    return path;
-}
-
-nlohmann::json SceneExport::ui(const SceneObject& o) {
-    nlohmann::json children = nlohmann::json::array();
-    for (const auto& c : o.children()) {
-        if (!c->activeInHierarchy() || c->markedForDestruction()) continue;
-        auto node = ui(*c);
-        if (!node.is_null()) children.push_back(std::move(node));
-    }
-    if (children.empty() && !hasUi(o)) return nullptr;
-    nlohmann::json node;
-    node["n"] = o.name();
-    node["p"] = pathOf(o);
-    if (auto t = o.getComponent<engine::Text>().getOrNull()) node["t"] = t->text;
-    if (auto im = o.getComponent<engine::Image>().getOrNull()) node["img"] = im->enabled;
-    if (auto b = o.getComponent<engine::Button>().getOrNull()) {
-        node["op"] = b->op();
-        node["arg"] = b->arg() ? nlohmann::json(*b->arg()) : nlohmann::json(nullptr);
-        node["ok"] = b->pressable();
-        if (b->lockMarker && b->lockMarker->activeInHierarchy() && b->lockMarker->parent().getOrNull() == &o)
-            node["locked"] = true;
-    }
-    if (!children.empty()) node["c"] = std::move(children);
-    return node;
+    std::reverse(roots.begin(), roots.end());
+    return roots;
 }
 
 void SceneExport::world(const SceneObject& o, nlohmann::json& out) {
@@ -236,15 +216,12 @@ nlohmann::json SceneExport::frame() {
     f["progress"] = e.getInt(game::keys::LevelPlayed);
     f["sound"] = e.getInt(game::keys::Sound);
 
-    nlohmann::json ui = nlohmann::json::array();
+    f["ui"] = ui(v.tree);
     nlohmann::json world = nlohmann::json::array();
     e.scenes().forEachRoot([&](const SceneObject& root) {
         if (!root.activeInHierarchy() || root.markedForDestruction()) return;
-        auto node = this->ui(root);
-        if (!node.is_null()) ui.push_back(std::move(node));
         this->world(root, world);
     });
-    f["ui"] = std::move(ui);
     f["world"] = std::move(world);
     nlohmann::json gone = nlohmann::json::array();
     const uint64_t now = e.frame();

@@ -20,8 +20,8 @@ namespace web {
 /// with their operation, argument and `show` path, texts, images, lock markers), the world objects with
 /// their kind, size and transform, the camera, sky, night, rain and the ads on screen. Read only.
 ///
-/// The HUD's figures, sky, loading, outcome and ads come from the shared view model (view::Frame); the
-/// UI tree, the world objects and the camera are still read from the scene here, in the page's shape.
+/// The UI tree, the HUD's figures, sky, loading, outcome and ads come from the shared view model
+/// (view::Frame); the world objects and the camera are still read from the scene here, in the page's shape.
 class SceneExport {
 public:
     explicit SceneExport(app::GameApp& game) : game_(game) {}
@@ -30,14 +30,11 @@ public:
     /// come only when new or moved since the last frame ("world"), with the ids of those gone ("gone");
     /// the first frame after reset() has them all.
     [[nodiscard]] nlohmann::json frame();
-    /// The `show` path of an object: its name when a search by name finds it first, else the nearest such
-    /// ancestor's name followed by child indices ("ModePanel/1").
-    [[nodiscard]] std::string pathOf(const engine::SceneObject& object);
-    /// Forgets cached paths, ids and what was sent (a scene was loaded); the next frame says "reset".
+    /// Forgets cached ids and what was sent (a scene was loaded); the next frame says "reset".
     void reset();
 
 private:
-    nlohmann::json ui(const engine::SceneObject& object);
+    static nlohmann::json ui(const std::vector<view::UiNode>& tree);
     void world(const engine::SceneObject& object, nlohmann::json& out);
     nlohmann::json camera();
     int idOf(const engine::SceneObject& object);
@@ -54,7 +51,6 @@ private:
     app::GameApp& game_;
     view::FrameBuilder builder_;
     view::Frame view_;  // rebuilt every frame; its buffers keep their capacity
-    std::unordered_map<const engine::SceneObject*, std::string> paths_;
     std::unordered_map<const engine::SceneObject*, int> ids_;
     int nextId_ = 1;
     bool fresh_ = true;  // the next frame starts the page's world afresh
