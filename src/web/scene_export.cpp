@@ -243,9 +243,9 @@ nlohmann::json SceneExport::frame() {
     if (const auto& bus = v.bus; bus.inPlay) {
         f["level"] = bus.level;
         f["hits"] = bus.hits;
-        f["car"] = {{"speed", r4(bus.speed)},          {"throttle", r4(bus.throttle)},
-                    {"steer", r4(bus.steer)},          {"idle", r4(bus.idleVolume)},
-                    {"max", r4(bus.maxVolume)},        {"engine", r4(bus.engineVolume)},
+        f["car"] = {{"speed", r4(bus.speed)},   {"throttle", r4(bus.throttle)},
+                    {"steer", r4(bus.steer)},   {"idle", r4(bus.idleVolume)},
+                    {"max", r4(bus.maxVolume)}, {"engine", r4(bus.engineVolume)},
                     {"top", r4(bus.topSpeed)}};
     }
     if (v.outcome.kind != view::Outcome::Kind::None)
@@ -258,13 +258,15 @@ nlohmann::json SceneExport::frame() {
     f["adOnScreen"] = nullptr;
     for (const auto& ad : v.ads) {
         if (ad.fullScreen) {
-            const auto format = ad.format == view::AdOnScreen::Format::Interstitial ? adsdk::Format::Interstitial
-                                : ad.format == view::AdOnScreen::Format::Rewarded   ? adsdk::Format::Rewarded
-                                                                                    : adsdk::Format::AppOpen;
+            const auto format = ad.format == view::AdOnScreen::Format::Interstitial
+                                    ? adsdk::Format::Interstitial
+                                : ad.format == view::AdOnScreen::Format::Rewarded ? adsdk::Format::Rewarded
+                                                                                  : adsdk::Format::AppOpen;
             f["adOnScreen"] = adsdk::traceName(format);
             continue;
         }
-        const auto size = ad.heightPt == 250 ? adsdk::AdSize::MediumRectangle300x250 : adsdk::AdSize::Banner320x50;
+        const auto size =
+            ad.heightPt == 250 ? adsdk::AdSize::MediumRectangle300x250 : adsdk::AdSize::Banner320x50;
         banners.push_back({{"id", ad.id},
                            {"size", adsdk::traceName(size)},
                            {"position", adsdk::traceName(static_cast<adsdk::AdPosition>(ad.corner))}});

@@ -300,6 +300,40 @@ TEST_F(Played, LockMarkersShowOnTheLevelsNotYetOpen) {
     checkButtons("levels");
 }
 
+TEST_F(Played, TheUiTreeNestsAsTheSceneDoesAndKeepsOnlyWhatHoldsUi) {
+    play(toLevel(2).substr(0, toLevel(2).find("press selectLevel")));
+    ASSERT_FALSE(frame_.tree.empty());
+    std::vector<bool> holds(frame_.tree.size(), false);
+    for (size_t i = 0; i < frame_.tree.size(); ++i) {
+        const auto& n = frame_.tree[i];
+        ASSERT_LT(n.parent, static_cast<int>(i)) << n.path << ": a parent comes before its children";
+        if (n.parent >= 0) holds[static_cast<size_t>(n.parent)] = true;
+        auto* o = resolve(n.path);
+        ASSERT_NE(o, nullptr) << n.path;
+        EXPECT_EQ(o->name(), n.name) << n.path;
+        EXPECT_TRUE(o->activeInHierarchy()) << n.path;
+        if (n.parent >= 0) {
+            EXPECT_EQ(o->parent().getOrNull(), resolve(frame_.tree[static_cast<size_t>(n.parent)].path))
+                << n.path;
+        }
+    }
+    for (size_t i = 0; i < frame_.tree.size(); ++i) {
+        const auto& n = frame_.tree[i];
+        EXPECT_TRUE(n.hasText || n.hasImage || n.isButton || holds[i]) << n.path << " holds no UI";
+    }
+    auto node = [&](std::string_view path) -> const UiNode* {
+        for (const auto& n : frame_.tree)
+            if (n.path == path) return &n;
+        return nullptr;
+    };
+    const UiNode* two = node("levels[1]");
+    const UiNode* three = node("levels[2]");
+    ASSERT_TRUE(two && three);
+    EXPECT_TRUE(three->isButton && three->locked && !three->pressable);
+    EXPECT_EQ(three->arg, 3);
+    EXPECT_FALSE(two->locked);
+}
+
 TEST_F(Played, TheLevelInPlayShowsTheBusAndItsWorldByKind) {
     play(toLevel(1));
     ASSERT_EQ(frame_.screen, Screen::Level);
