@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -198,31 +199,93 @@ void Physics::chooseAxis() {
 }
 
 void Physics::findPairs() {
-    // Pairs overlapping now: one side on a rigid body, one side a trigger, not both on the same body.
-    const size_t n = sweep_.size();
-    for (size_t s = 0; s < n; ++s) {
-        const Bound& x = sweep_[s];
-        for (size_t t = s + 1; t < n && sweep_[t].lo <= x.hi; ++t) {
-            const Bound& y = sweep_[t];
-            if (!x.trigger && !y.trigger) continue;
-            if (!x.body && !y.body) continue;
-            if (y.crossLo > x.crossHi || x.crossLo > y.crossHi) continue;
-            // The body side first; of two bodies, the lower index (as the double loop sees the pair).
-            size_t i = x.entry, j = y.entry;
-            if (!x.body || (y.body && j < i)) std::swap(i, j);
-            const Entry& a = colliders_[i];
-            const Entry& b = colliders_[j];
-            if (b.body == a.body) continue;
-            const std::pair<uint64_t, uint64_t> k =
-                x.id < y.id ? std::pair{x.id, y.id} : std::pair{y.id, x.id};
-            const bool overlapping = x.unchanged && y.unchanged
-                                         ? std::binary_search(overlapped_.begin(), overlapped_.end(), k)
-                                         : a.collider->overlaps(*b.collider);
-            if (!overlapping) continue;
-            now_.push_back(k);
-            if (!std::binary_search(touching_.begin(), touching_.end(), k)) began_.emplace_back(i, j);
+    if (!fillStrips()) {
+        // The plain sweep, for boxes the strips cannot hold (a reach not finite, or too wide to deal).
+        const size_t n = sweep_.size();
+        for (size_t s = 0; s < n; ++s)
+            for (size_t t = s + 1; t < n && sweep_[t].lo <= sweep_[s].hi; ++t) consider(sweep_[s], sweep_[t]);
+        return;
+    }
+    // The same sweep strip by strip: a pair in several strips is taken in the one where the overlap of
+    // their cross reaches begins (that strip is in both boxes' range), so exactly the same pairs are seen.
+    for (uint32_t s = 0; s + 1 < stripStart_.size(); ++s) {
+        const uint32_t end = stripStart_[s + 1];
+        for (uint32_t u = stripStart_[s]; u < end; ++u) {
+            const StripEntry& x = strips_[u];
+            for (uint32_t v = u + 1; v < end && strips_[v].lo <= x.hi; ++v) {
+                const StripEntry& y = strips_[v];
+                if (y.crossLo > x.crossHi || x.crossLo > y.crossHi) continue;
+                if (stripIndex(std::max(x.crossLo, y.crossLo)) != s) continue;
+                consider(sweep_[x.bound], sweep_[y.bound]);
+            }
         }
     }
+}
+
+uint32_t Physics::stripIndex(float cross) const {
+    // Monotonic in `cross`, so a box's strips are a range and the overlap's start falls inside both.
+    return static_cast<uint32_t>((cross - stripBase_) * stripScale_);
+}
+
+bool Physics::fillStrips() {
+    const size_t n = sweep_.size();
+    if (n < 2) return false;
+    float lo = sweep_[0].crossLo, hi = sweep_[0].crossHi, reach = 0.0f;
+    bool finite = true;
+    for (const Bound& b : sweep_) {
+        finite &= std::isfinite(b.lo) & std::isfinite(b.hi) & std::isfinite(b.crossLo) & std::isfinite(b.crossHi);
+        lo = std::min(lo, b.crossLo);
+        hi = std::max(hi, b.crossHi);
+        reach += b.crossHi - b.crossLo;
+    }
+    if (!finite) return false;
+    // Strips about twice a box's mean reach wide, so most boxes sit in one or two; at most 256 of them.
+    const float width = std::max(2.0f * reach / static_cast<float>(n), (hi - lo) / 256.0f);
+    if (!std::isfinite(width) || !(width > 0.0f)) return false;
+    stripBase_ = lo;
+    stripScale_ = 1.0f / width;
+    const uint32_t count = stripIndex(hi) + 1;
+    stripStart_.assign(count + 1, 0);
+    stripOf_.resize(2 * n);
+    size_t total = 0;
+    for (size_t k = 0; k < n; ++k) {
+        const uint32_t first = stripIndex(sweep_[k].crossLo), last = stripIndex(sweep_[k].crossHi);
+        stripOf_[2 * k] = first;
+        stripOf_[2 * k + 1] = last;
+        for (uint32_t s = first; s <= last; ++s) ++stripStart_[s + 1];
+        total += last - first + 1;
+    }
+    if (total > 4 * n) return false;  // reaches far wider than the mean: the plain sweep does as well
+    for (uint32_t s = 0; s < count; ++s) stripStart_[s + 1] += stripStart_[s];
+    // Dealt in sweep order, so each strip stays sorted along the sweep.
+    stripFill_.assign(stripStart_.begin(), stripStart_.end() - 1);
+    strips_.resize(total);
+    for (size_t k = 0; k < n; ++k) {
+        const Bound& b = sweep_[k];
+        const StripEntry e{b.lo, b.hi, b.crossLo, b.crossHi, static_cast<uint32_t>(k)};
+        for (uint32_t s = stripOf_[2 * k]; s <= stripOf_[2 * k + 1]; ++s) strips_[stripFill_[s]++] = e;
+    }
+    return true;
+}
+
+void Physics::consider(const Bound& x, const Bound& y) {
+    // Pairs overlapping now: one side on a rigid body, one side a trigger, not both on the same body.
+    if (!x.trigger && !y.trigger) return;
+    if (!x.body && !y.body) return;
+    if (y.crossLo > x.crossHi || x.crossLo > y.crossHi) return;
+    // The body side first; of two bodies, the lower index (as the double loop sees the pair).
+    size_t i = x.entry, j = y.entry;
+    if (!x.body || (y.body && j < i)) std::swap(i, j);
+    const Entry& a = colliders_[i];
+    const Entry& b = colliders_[j];
+    if (b.body == a.body) return;
+    const std::pair<uint64_t, uint64_t> k = x.id < y.id ? std::pair{x.id, y.id} : std::pair{y.id, x.id};
+    const bool overlapping = x.unchanged && y.unchanged
+                                 ? std::binary_search(overlapped_.begin(), overlapped_.end(), k)
+                                 : a.collider->overlaps(*b.collider);
+    if (!overlapping) return;
+    now_.push_back(k);
+    if (!std::binary_search(touching_.begin(), touching_.end(), k)) began_.emplace_back(i, j);
 }
 
 void Physics::tell(SceneObject& object, BoxCollider& other, Dispatcher& dispatcher) {

@@ -65,6 +65,9 @@ private:
     void sortSweep();
     void chooseAxis();
     void findPairs();
+    bool fillStrips();
+    [[nodiscard]] uint32_t stripIndex(float cross) const;
+    void consider(const Bound& x, const Bound& y);
     void deliver(const Entry& a, const Entry& b, Dispatcher& dispatcher);
     static void tell(SceneObject& object, BoxCollider& other, Dispatcher& dispatcher);
 
@@ -77,6 +80,17 @@ private:
     std::vector<size_t> swept_;  // the takingPart_ the sweep was built from
     std::vector<Bound> sweep_;
     int axis_ = 0;  // 0 = x, 2 = z: the one with fewer overlapping reaches at the last rebuild
+    // The sweep's boxes dealt into strips across the sweep axis, each strip in sweep order: a box's window
+    // then holds only the boxes beside it, not its whole row of the world. Rebuilt every step.
+    struct StripEntry {
+        float lo, hi, crossLo, crossHi;
+        uint32_t bound;  // index into sweep_
+    };
+    std::vector<StripEntry> strips_;
+    std::vector<uint32_t> stripStart_;  // strip s is strips_[stripStart_[s], stripStart_[s + 1])
+    std::vector<uint32_t> stripOf_;     // per sweep_ entry: its first and last strip, two entries each
+    std::vector<uint32_t> stripFill_;   // where the next entry of each strip goes, while dealing
+    float stripBase_ = 0.0f, stripScale_ = 1.0f;  // a strip's index: (cross - base) * scale
     uint64_t activitySeen_ = ~uint64_t{0};
     std::vector<std::pair<uint64_t, uint64_t>> touching_;  // sorted pairs of collider ids
     std::vector<std::pair<uint64_t, uint64_t>> now_;
