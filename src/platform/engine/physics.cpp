@@ -196,6 +196,7 @@ void Physics::chooseAxis() {
         }
     }
     if (axis_ != bestAxis) buildSweep(bestAxis);
+    layStrips();
 }
 
 void Physics::findPairs() {
@@ -223,39 +224,52 @@ void Physics::findPairs() {
 }
 
 uint32_t Physics::stripIndex(float cross) const {
-    // Monotonic in `cross`, so a box's strips are a range and the overlap's start falls inside both.
-    return static_cast<uint32_t>((cross - stripBase_) * stripScale_);
+    // Monotonic in `cross` (the clamp included), so a box's strips are a range and the start of two
+    // boxes' overlap falls inside both ranges.
+    return static_cast<uint32_t>(std::clamp((cross - stripBase_) * stripScale_, 0.0f, stripLast_));
+}
+
+void Physics::layStrips() {
+    // Laid out when the boxes in play change, from where they are then: strips about twice a box's mean
+    // reach wide, so most boxes sit in one or two, at most 256 of them. Boxes that move out later sit in
+    // the end strips, which only costs time.
+    stripLast_ = -1.0f;
+    const size_t n = sweep_.size();
+    if (n < 2) return;
+    float lo = sweep_[0].crossLo, hi = sweep_[0].crossHi;
+    double reach = 0.0;
+    for (const Bound& b : sweep_) {
+        if (!std::isfinite(b.crossLo) || !std::isfinite(b.crossHi)) return;
+        lo = std::min(lo, b.crossLo);
+        hi = std::max(hi, b.crossHi);
+        reach += static_cast<double>(b.crossHi) - static_cast<double>(b.crossLo);
+    }
+    const float width = std::max(static_cast<float>(2.0 * reach / static_cast<double>(n)), (hi - lo) / 256.0f);
+    if (!std::isfinite(width) || !(width > 0.0f)) return;
+    stripBase_ = lo;
+    stripScale_ = 1.0f / width;
+    stripLast_ = std::min(std::floor((hi - lo) * stripScale_), 256.0f);
 }
 
 bool Physics::fillStrips() {
+    if (stripLast_ < 0.0f) return false;
     const size_t n = sweep_.size();
-    if (n < 2) return false;
-    float lo = sweep_[0].crossLo, hi = sweep_[0].crossHi, reach = 0.0f;
-    bool finite = true;
-    for (const Bound& b : sweep_) {
-        finite &= std::isfinite(b.lo) & std::isfinite(b.hi) & std::isfinite(b.crossLo) & std::isfinite(b.crossHi);
-        lo = std::min(lo, b.crossLo);
-        hi = std::max(hi, b.crossHi);
-        reach += b.crossHi - b.crossLo;
-    }
-    if (!finite) return false;
-    // Strips about twice a box's mean reach wide, so most boxes sit in one or two; at most 256 of them.
-    const float width = std::max(2.0f * reach / static_cast<float>(n), (hi - lo) / 256.0f);
-    if (!std::isfinite(width) || !(width > 0.0f)) return false;
-    stripBase_ = lo;
-    stripScale_ = 1.0f / width;
-    const uint32_t count = stripIndex(hi) + 1;
+    const auto count = static_cast<uint32_t>(stripLast_) + 1;
     stripStart_.assign(count + 1, 0);
     stripOf_.resize(2 * n);
     size_t total = 0;
     for (size_t k = 0; k < n; ++k) {
-        const uint32_t first = stripIndex(sweep_[k].crossLo), last = stripIndex(sweep_[k].crossHi);
+        const Bound& b = sweep_[k];
+        if (!std::isfinite(b.lo) || !std::isfinite(b.hi) || !std::isfinite(b.crossLo) ||
+            !std::isfinite(b.crossHi))
+            return false;
+        const uint32_t first = stripIndex(b.crossLo), last = stripIndex(b.crossHi);
         stripOf_[2 * k] = first;
         stripOf_[2 * k + 1] = last;
         for (uint32_t s = first; s <= last; ++s) ++stripStart_[s + 1];
         total += last - first + 1;
     }
-    if (total > 4 * n) return false;  // reaches far wider than the mean: the plain sweep does as well
+    if (total > 4 * n) return false;  // reaches far wider than the strips: the plain sweep does as well
     for (uint32_t s = 0; s < count; ++s) stripStart_[s + 1] += stripStart_[s];
     // Dealt in sweep order, so each strip stays sorted along the sweep.
     stripFill_.assign(stripStart_.begin(), stripStart_.end() - 1);

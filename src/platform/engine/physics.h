@@ -65,6 +65,7 @@ private:
     void sortSweep();
     void chooseAxis();
     void findPairs();
+    void layStrips();
     bool fillStrips();
     [[nodiscard]] uint32_t stripIndex(float cross) const;
     void consider(const Bound& x, const Bound& y);
@@ -90,7 +91,8 @@ private:
     std::vector<uint32_t> stripStart_;  // strip s is strips_[stripStart_[s], stripStart_[s + 1])
     std::vector<uint32_t> stripOf_;     // per sweep_ entry: its first and last strip, two entries each
     std::vector<uint32_t> stripFill_;   // where the next entry of each strip goes, while dealing
-    float stripBase_ = 0.0f, stripScale_ = 1.0f;  // a strip's index: (cross - base) * scale
+    float stripBase_ = 0.0f, stripScale_ = 1.0f;  // a strip's index: (cross - base) * scale, clamped
+    float stripLast_ = -1.0f;                       // the last strip's index; negative: no strips
     uint64_t activitySeen_ = ~uint64_t{0};
     std::vector<std::pair<uint64_t, uint64_t>> touching_;  // sorted pairs of collider ids
     std::vector<std::pair<uint64_t, uint64_t>> now_;
