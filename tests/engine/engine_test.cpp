@@ -353,6 +353,50 @@ TEST_F(EngineTest, ContactsBeginningInOneStepComeInSceneOrderWhereverTheBoxesSta
               (std::vector<std::string>{"wall0.contact:bus", "wall1.contact:bus", "wall2.contact:bus"}));
 }
 
+TEST_F(EngineTest, AcrossAFieldOfBoxesEveryOverlapTheExactTestSeesBeginsOnce) {
+    // A grid of walls, one wall wide across all of them, and a box driven through the field and out of
+    // it, past where the boxes stood when the pair search was laid out.
+    scene([](Scene& s) {
+        auto bus = s.root("bus");
+        bus->setLocalPosition({-6, 0, -6});
+        bus->addComponent<Rigidbody>()->velocity = {48, 0, 36};
+        auto body = bus->addComponent<BoxCollider>();
+        body->isTrigger = true;
+        body->size = {1.5f, 1, 3};
+        for (int i = 0; i < 64; ++i) {
+            auto wall = s.root("wall" + std::to_string(i));
+            wall->setLocalPosition({2.5f * static_cast<float>(i % 8), 0, 2.5f * static_cast<float>(i / 8)});
+            wall->addComponent<BoxCollider>();
+            wall->addComponent<Probe>();
+        }
+        auto wide = s.root("wide");
+        wide->setLocalPosition({9, 0, 11});
+        wide->addComponent<BoxCollider>()->size = {40, 1, 0.5f};
+        wide->addComponent<Probe>();
+    });
+    auto bus = engine.scenes().find("bus")->getComponent<BoxCollider>();
+    std::vector<std::string> names;
+    for (int i = 0; i < 64; ++i) names.push_back("wall" + std::to_string(i));
+    names.emplace_back("wide");
+    std::vector<int> expected(names.size(), 0);
+    std::vector<bool> was(names.size(), false);
+    for (int frame = 0; frame < 90; ++frame) {
+        engine.tick(kStep);
+        for (size_t k = 0; k < names.size(); ++k) {
+            const bool now = bus->overlaps(*engine.scenes().find(names[k])->getComponent<BoxCollider>());
+            if (now && !was[k]) ++expected[k];
+            was[k] = now;
+        }
+    }
+    int met = 0;
+    for (size_t k = 0; k < names.size(); ++k) {
+        EXPECT_EQ(count(names[k] + ".contact:bus"), expected[k]) << names[k];
+        met += expected[k];
+    }
+    EXPECT_GT(met, 8);  // the path crosses the field
+    EXPECT_EQ(expected.back(), 1);
+}
+
 TEST_F(EngineTest, ABoxThatStaysPutBeginsAgainOnlyAfterItsOverlapEnded) {
     scene([](Scene& s) {
         auto zone = s.root("zone");
