@@ -235,7 +235,7 @@ void Physics::layStrips() {
     // the end strips, which only costs time.
     stripLast_ = -1.0f;
     const size_t n = sweep_.size();
-    if (n < 2) return;
+    if (n < 32) return;  // a window over a few boxes is cheaper than dealing them
     float lo = sweep_[0].crossLo, hi = sweep_[0].crossHi;
     double reach = 0.0;
     for (const Bound& b : sweep_) {
