@@ -1,4 +1,5 @@
 #include "runner/runner.h"
+#include "runner/scene_query.h"
 
 #include <cmath>
 #include <type_traits>
@@ -29,27 +30,6 @@ double round3(double v) {
 nlohmann::json vec(glm::vec3 v) { return {round3(v.x), round3(v.y), round3(v.z)}; }
 nlohmann::json colour(glm::vec4 c) { return {round3(c.r), round3(c.g), round3(c.b), round3(c.a)}; }
 
-// "name/2/0": the name is everything before the trailing run of "/index" parts.
-engine::Ref<engine::SceneObject> resolve(engine::Engine& e, const std::string& path) {
-    std::string name = path;
-    std::vector<size_t> indices;
-    while (true) {
-        auto slash = name.rfind('/');
-        if (slash == std::string::npos || slash + 1 == name.size()) break;
-        std::string tail = name.substr(slash + 1);
-        if (tail.find_first_not_of("0123456789") != std::string::npos || tail.size() > 6) break;
-        indices.insert(indices.begin(), std::stoul(tail));
-        name.erase(slash);
-    }
-    auto object = e.scenes().find(name);
-    if (!object) object = e.scenes().find(path);  // a name that itself ends in "/digits"
-    else
-        for (size_t i : indices) {
-            if (!object || i >= object->childCount()) return {};
-            object = object->child(i);
-        }
-    return object;
-}
 
 }  // namespace
 
@@ -97,7 +77,7 @@ void Runner::frames(int64_t n) {
 
 void Runner::tap(const std::string& path) {
     engine::Ref<engine::Button> button;
-    if (auto object = resolve(game_.engine(), path)) button = object->getComponent<engine::Button>();
+    if (auto object = SceneQuery(game_.engine()).resolvePath(path)) button = object->getComponent<engine::Button>();
     game_.engine().input().tap(button);
 }
 
@@ -211,7 +191,7 @@ void Runner::execute(const Action& action) {
 }
 
 nlohmann::json Runner::describeObject(const std::string& path) const {
-    auto object = resolve(game_.engine(), path);
+    auto object = SceneQuery(game_.engine()).resolvePath(path);
     nlohmann::json j;
     j["name"] = path;
     j["exists"] = object.alive();

@@ -65,4 +65,25 @@ std::string SceneQuery::buttonText(const engine::Button& button) {
     return t ? t->text : std::string();
 }
 
+// The name is everything before the trailing run of "/index" parts.
+engine::Ref<engine::SceneObject> SceneQuery::resolvePath(const std::string& path) const {
+    std::string name = path;
+    std::vector<size_t> indices;
+    while (true) {
+        auto slash = name.rfind('/');
+        if (slash == std::string::npos || slash + 1 == name.size()) break;
+        std::string tail = name.substr(slash + 1);
+        if (tail.find_first_not_of("0123456789") != std::string::npos || tail.size() > 6) break;
+        indices.insert(indices.begin(), std::stoul(tail));
+        name.erase(slash);
+    }
+    auto object = engine_.scenes().find(name);
+    if (!object) return engine_.scenes().find(path);  // a name that itself ends in "/digits"
+    for (size_t i : indices) {
+        if (!object || i >= object->childCount()) return {};
+        object = object->child(i);
+    }
+    return object;
+}
+
 }  // namespace app

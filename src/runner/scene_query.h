@@ -30,6 +30,9 @@ public:
     [[nodiscard]] std::string text(const std::string& name) const;
     /// The first object of that name (active or not).
     [[nodiscard]] engine::Ref<engine::SceneObject> find(const std::string& name) const;
+    /// The object at a name path as `show` and `tap` take it ("name/2/0": child 2 of the first object
+    /// of that name, then its child 0), or unset.
+    [[nodiscard]] engine::Ref<engine::SceneObject> resolvePath(const std::string& path) const;
 
     /// The label shown on a button: a text on its object or the nearest one below, else empty.
     [[nodiscard]] static std::string buttonText(const engine::Button& button);

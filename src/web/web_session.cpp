@@ -10,32 +10,13 @@
 #include "platform/engine/button.h"
 #include "platform/engine/memory_store.h"
 #include "platform/vehicle/car_controller.h"
+#include "runner/scene_query.h"
 #include "web/syncing_store.h"
 
 namespace web {
 namespace {
 
 constexpr double kLongestFrame = 0.25;
-
-// The runner's path lookup, for a tap: the name, then child indices.
-engine::SceneObject* resolvePath(engine::Engine& e, const std::string& path) {
-    std::string name = path;
-    std::vector<size_t> indices;
-    while (true) {
-        auto slash = name.rfind('/');
-        if (slash == std::string::npos || slash + 1 == name.size()) break;
-        std::string tail = name.substr(slash + 1);
-        if (tail.find_first_not_of("0123456789") != std::string::npos || tail.size() > 6) break;
-        indices.insert(indices.begin(), std::stoul(tail));
-        name.erase(slash);
-    }
-    auto object = e.scenes().find(name);
-    for (size_t i : indices) {
-        if (!object || i >= object->childCount()) return nullptr;
-        object = object->child(i);
-    }
-    return object.getOrNull();
-}
 
 }  // namespace
 
@@ -100,7 +81,7 @@ void WebSession::tap(const std::string& path) {
     // This very button, through the input queue and under its rules (it reaches the second of three mode
     // buttons, which a press of the operation would not).
     engine::Ref<engine::Button> button;
-    if (auto* object = resolvePath(game_->engine(), path)) button = object->getComponent<engine::Button>();
+    if (auto* object = app::SceneQuery(game_->engine()).resolvePath(path).getOrNull()) button = object->getComponent<engine::Button>();
     game_->engine().input().tap(button);
 }
 
