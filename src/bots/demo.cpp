@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "runner/scene_query.h"
+#include "level/bus_state.h"
 #include "level/level_manager.h"
 #include "game/saved_keys.h"
 #include "platform/vehicle/car_controller.h"
@@ -45,13 +46,6 @@ std::string seconds(double s) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.1f s", s);
     return buf;
-}
-
-vehicle::CarController* busController() {
-    auto* manager = game::LevelManager::instance.getOrNull();
-    if (!manager) return nullptr;
-    auto* bus = manager->player.getOrNull();
-    return bus ? bus->getComponent<vehicle::CarController>().getOrNull() : nullptr;
 }
 
 }  // namespace
@@ -176,7 +170,7 @@ void Demo::waitForLevel(int n) {
 }
 
 void Demo::steer() {
-    auto* car = busController();
+    auto* car = game::bus::controllerOrNull();
     if (!car || line_.empty()) return;
     auto bus = car->gameObject();
     glm::vec3 p = bus->position(), f = bus->forward();

@@ -3,6 +3,7 @@
 // engine::MissingReference when there is no bus or no body, so the calling operation stops there.
 #include "level/level_manager.h"
 #include "platform/engine/rigidbody.h"
+#include "platform/vehicle/car_controller.h"
 
 namespace game::bus {
 
@@ -21,6 +22,14 @@ inline void hide() {
 /// Activates the bus object again.
 inline void show() {
     LevelManager::instance->player->setActive(true);
+}
+/// The car controller of the bus in play, or null when there is none (for front-ends and bots, which
+/// only read it).
+[[nodiscard]] inline vehicle::CarController* controllerOrNull() {
+    auto* manager = LevelManager::instance.getOrNull();
+    if (!manager) return nullptr;
+    auto* bus = manager->player.getOrNull();
+    return bus ? bus->getComponent<vehicle::CarController>().getOrNull() : nullptr;
 }
 
 }  // namespace game::bus

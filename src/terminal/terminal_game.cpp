@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "level/bus_state.h"
 #include "level/level_manager.h"
 #include "platform/engine/button.h"
 #include "platform/vehicle/car_controller.h"
@@ -55,13 +56,6 @@ std::vector<std::string> wrap(const std::string& text, int width) {
     }
     if (!row.empty() || rows.empty()) rows.push_back(std::move(row));
     return rows;
-}
-
-vehicle::CarController* busController() {
-    auto* manager = game::LevelManager::instance.getOrNull();
-    if (!manager) return nullptr;
-    auto* bus = manager->player.getOrNull();
-    return bus ? bus->getComponent<vehicle::CarController>().getOrNull() : nullptr;
 }
 
 }  // namespace
@@ -236,7 +230,7 @@ void TerminalGame::applyDriving() {
         drive_.reset();
         levelInPlay_ = inPlay;
     }
-    auto* car = busController();
+    auto* car = game::bus::controllerOrNull();
     if (!car) return;
     // Steering follows the scheme's on-screen controls: levels 1 and 2 hide them. Tilting needs none.
     drive_.update(now_, vehicle::mobileControlType(), frame_.controls.steering);
