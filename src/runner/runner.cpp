@@ -206,7 +206,7 @@ nlohmann::json Runner::describeObject(const std::string& path) const {
     if (auto im = o.getComponent<engine::Image>()) j["imageEnabled"] = im->enabled;
     if (auto mr = o.getComponent<engine::MeshRenderer>()) j["rendererEnabled"] = mr->enabled;
     if (auto bc = o.getComponent<engine::BoxCollider>()) {
-        j["colliderEnabled"] = bc->enabled;
+        j["colliderEnabled"] = static_cast<bool>(bc->enabled);
         j["isTrigger"] = bc->isTrigger;
     }
     if (auto an = o.getComponent<engine::Animator>()) {

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/engine/broad_phase.h"
 #include "platform/engine/ref.h"
 
 namespace engine {
@@ -44,12 +45,10 @@ private:
         SceneObject* bodyObject;
         SceneObject* object;  // the collider's own
     };
-    // A box's reach on the two ground axes, for the sweep: around its object's origin, the same sphere as
-    // the exact test's first reject, so no pair that test would pass is left out.
+    // A box in play: its reach for the broad phase is around its object's origin, the same sphere as the
+    // exact test's first reject, so no pair that test would pass is left out.
     struct Bound {
-        float lo, hi;            // on the sweep axis
-        float crossLo, crossHi;  // on the other ground axis
-        uint32_t entry;          // index into colliders_
+        uint32_t entry;  // index into colliders_
         bool body;
         bool trigger;
         // The box as of the last step, and whether it is the same now: a pair of unchanged boxes overlaps
@@ -60,14 +59,9 @@ private:
         uint64_t id;  // the collider's, beside the bounds: the pair key without a visit to the collider
         glm::vec3 size, center;
     };
+    void readInPlay();
+    void layOutBounds();
     void refreshBounds();
-    void buildSweep(int axis);
-    void sortSweep();
-    void chooseAxis();
-    void findPairs();
-    void layStrips();
-    bool fillStrips();
-    [[nodiscard]] uint32_t stripIndex(float cross) const;
     void consider(const Bound& x, const Bound& y);
     void deliver(const Entry& a, const Entry& b, Dispatcher& dispatcher);
     static void tell(SceneObject& object, BoxCollider& other, Dispatcher& dispatcher);
@@ -76,23 +70,15 @@ private:
     std::vector<Entry> colliders_;
     std::vector<size_t> active_;      // indices into colliders_ whose object is active in the hierarchy
     std::vector<size_t> takingPart_;  // of those, the enabled ones: in play this step
-    // Sweep-and-prune over the boxes in play, kept sorted from step to step (boxes move little, so the
-    // insertion sort is nearly linear). The set is rebuilt when the boxes in play change.
-    std::vector<size_t> swept_;  // the takingPart_ the sweep was built from
-    std::vector<Bound> sweep_;
-    int axis_ = 0;  // 0 = x, 2 = z: the one with fewer overlapping reaches at the last rebuild
-    // The sweep's boxes dealt into strips across the sweep axis, each strip in sweep order: a box's window
-    // then holds only the boxes beside it, not its whole row of the world. Rebuilt every step.
-    struct StripEntry {
-        float lo, hi, crossLo, crossHi;
-        uint32_t bound;  // index into sweep_
-    };
-    std::vector<StripEntry> strips_;
-    std::vector<uint32_t> stripStart_;  // strip s is strips_[stripStart_[s], stripStart_[s + 1])
-    std::vector<uint32_t> stripOf_;     // per sweep_ entry: its first and last strip, two entries each
-    std::vector<uint32_t> stripFill_;   // where the next entry of each strip goes, while dealing
-    float stripBase_ = 0.0f, stripScale_ = 1.0f;  // a strip's index: (cross - base) * scale, clamped
-    float stripLast_ = -1.0f;                       // the last strip's index; negative: no strips
+    // The boxes in play (takingPart_'s), and the grid that pairs them, kept until that set changes.
+    std::vector<Bound> bounds_;
+    BroadPhase broad_;
+    std::vector<std::pair<uint32_t, uint32_t>> candidates_;
+    std::vector<size_t> inPlay_;  // scratch: the set read again, compared with takingPart_
+    std::vector<bool> bodyFlags_;
+    bool boundsStale_ = true;  // the set in play changed (or the collider list was rebuilt): lay bounds_ out
+    bool inPlayStale_ = true;  // the objects' activity changed: the set in play is read again
+    uint64_t enabledSeen_ = 0;  // EnabledFlag::changes() when the set in play was last read
     uint64_t activitySeen_ = ~uint64_t{0};
     std::vector<std::pair<uint64_t, uint64_t>> touching_;  // sorted pairs of collider ids
     std::vector<std::pair<uint64_t, uint64_t>> now_;
