@@ -161,19 +161,22 @@ void Physics::refreshBounds() {
         const Entry& e = colliders_[b.entry];
         const BoxCollider& c = *e.collider;
         const uint64_t version = e.object->worldVersion();
-        b.unchanged = b.seen && b.version == version && b.trigger == c.isTrigger &&
-                      sameBits(b.size, c.size) && sameBits(b.center, c.center);
+        const bool sameShape = b.seen && sameBits(b.size, c.size) && sameBits(b.center, c.center);
+        b.unchanged = sameShape && b.version == version && b.trigger == c.isTrigger;
         if (b.unchanged) continue;  // its reach too is what it was
+        if (!sameShape) {
+            // A little slack over the exact test's sphere, so rounding can never drop a pair it would pass.
+            b.radius = (glm::length(c.size) * 0.5f + glm::length(c.center)) * 1.001f + 1e-3f;
+            b.size = c.size;
+            b.center = c.center;
+        }
         glm::vec3 p;
         glm::quat q;
         e.object->worldTransform(p, q);
         b.seen = true;
         b.version = version;
-        b.size = c.size;
-        b.center = c.center;
         b.trigger = c.isTrigger;
-        // A little slack over the exact test's sphere, so rounding can never drop a pair it would pass.
-        const float r = (glm::length(c.size) * 0.5f + glm::length(c.center)) * 1.001f + 1e-3f;
+        const float r = b.radius;
         broad_.place(k, {p.x - r, p.x + r, p.z - r, p.z + r});
     }
 }

@@ -58,6 +58,7 @@ private:
         uint64_t version;
         uint64_t id;  // the collider's, beside the bounds: the pair key without a visit to the collider
         glm::vec3 size, center;
+        float radius;  // of the reach, worked out again only when the box's size or centre changed
     };
     void readInPlay();
     void layOutBounds();
