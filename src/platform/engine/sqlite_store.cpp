@@ -208,9 +208,7 @@ SqliteStore::SqliteStore(fs::path file, SaveLock&& lock) : file_(std::move(file)
     sqlite3_extended_result_codes(raw, 1);
     // Without write access SQLite quietly opens read-only and every later write would fail.
     if (sqlite3_db_readonly(raw, "main") == 1) failOpen(file_, "the file is read-only");
-    // Only our own checkpointer shares the file, and a passive checkpoint never holds the writer up; this
-    // is a last resort against a lock left by a program outside the game.
-    sqlite3_busy_timeout(raw, 2000);
+    sqlite3_busy_handler(raw, &SqliteStore::retryBusy, nullptr);
     // Closing a connection folds the WAL into the main file. Until the file has proved readable, closing
     // must leave both untouched, so what gets moved aside is exactly what was found.
     sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -265,6 +263,19 @@ int SqliteStore::onCommit(void* self, sqlite3* db, const char* name, int pages) 
         }
     }
     return SQLITE_OK;
+}
+
+// Only our own checkpointer takes the write lock, for one small commit in a pause of the writing; a wait in
+// steps of SQLite's default (a millisecond and up) would outlast it many times. Two seconds in all is the
+// last resort against a lock left by a program outside the game.
+int SqliteStore::retryBusy(void*, int tries) {
+    constexpr int kQuickTries = 100;  // 20 us each
+    if (tries < kQuickTries) {
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
+        return 1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return tries < kQuickTries + 2000 ? 1 : 0;
 }
 
 void SqliteStore::exec(const char* sql) {

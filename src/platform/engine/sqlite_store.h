@@ -72,6 +72,7 @@ private:
     void proveWritable();
     void exec(const char* sql);
     static int onCommit(void* self, sqlite3* db, const char* name, int pages);
+    static int retryBusy(void* unused, int tries);
 
     std::filesystem::path file_;
     SaveLock lock_;

@@ -2,7 +2,13 @@
 
 #include <sqlite3.h>
 
+#if defined(__linux__)
+#include <pthread.h>
+#include <sched.h>
+#endif
+
 #include <chrono>
+#include <string>
 
 namespace engine {
 namespace {
@@ -35,9 +41,12 @@ WalCheckpointer::WalCheckpointer(const std::filesystem::path& file) {
     // writer's automatic checkpoints (the writer has those off).
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_wal_autocheckpoint(db_, 0);
+    // Its own commit (the one that starts the log over) then adds no sync beyond the log header's, which
+    // SQLite always syncs. Its checkpoints sync the log and the file as at any level above OFF.
     // A connection knows the file is in WAL mode only after its first read; until then it checkpoints
     // nothing.
-    if (sqlite3_exec(db_, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if (sqlite3_exec(db_, "PRAGMA synchronous=NORMAL; SELECT count(*) FROM sqlite_schema", nullptr, nullptr,
+                     nullptr) != SQLITE_OK) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
         return;
@@ -71,7 +80,31 @@ bool WalCheckpointer::writerPaused() const {
            std::chrono::duration_cast<std::chrono::nanoseconds>(kPause).count();
 }
 
+// Starting the log over is a commit whose log header SQLite syncs before anything else is written (else a
+// power cut could replay old frames over newer pages). Whichever connection commits first after a complete
+// checkpoint does it: this one, so that sync is never the game's. The commit writes the file's user version
+// back unchanged. Fails at once, without waiting, when the writer holds the write lock.
+bool WalCheckpointer::startLogOver() {
+    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    sqlite3_stmt* read = nullptr;
+    int version = 0;
+    if (sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &read, nullptr) == SQLITE_OK &&
+        sqlite3_step(read) == SQLITE_ROW)
+        version = sqlite3_column_int(read, 0);
+    sqlite3_finalize(read);
+    const std::string write = "PRAGMA user_version = " + std::to_string(version) + "; COMMIT";
+    if (sqlite3_exec(db_, write.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+}
+
 void WalCheckpointer::loop() {
+#if defined(__linux__)
+    // Only spare CPU time: woken beside the frame thread on its core, a thread of normal priority takes the
+    // core from it for the millisecond a pass costs.
+    sched_param idle{};
+    pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+#endif
     std::unique_lock lock(mutex_);
     while (true) {
         wake_.wait(lock, [this] { return requested_ || stop_; });
@@ -79,15 +112,19 @@ void WalCheckpointer::loop() {
         requested_ = false;
         lock.unlock();
         // The first pass does the bulk while the game writes on; further passes come only in a pause, until
-        // one folds in the whole log. A failed pass (an I/O error) is tried again at the next request.
+        // one folds in the whole log, which is then started over at once, before the game writes again. A
+        // failed pass (an I/O error) is tried again at the next request.
         bool first = true;
         while (true) {
             int logged = 0, folded = 0;
             if (first || writerPaused()) {
                 if (sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, &logged, &folded) !=
-                        SQLITE_OK ||
-                    folded >= logged)
+                    SQLITE_OK)
                     break;
+                if (folded >= logged) {
+                    if (writerPaused()) startLogOver();
+                    break;
+                }
                 first = false;
             }
             lock.lock();

@@ -33,6 +33,7 @@ public:
 
 private:
     void loop();
+    bool startLogOver();
     [[nodiscard]] bool writerPaused() const;
 
     sqlite3* db_ = nullptr;
