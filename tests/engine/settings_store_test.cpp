@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -678,6 +679,23 @@ TEST_F(SqliteStoreTest, TheLogStaysBoundedOverManyWrites) {
     // thread.
     EXPECT_LT(largest, uintmax_t{32} << 20) << "the log grew to " << largest << " bytes";
     EXPECT_EQ(store->getInt("coin_collect"), 29'999);
+}
+
+// Writing as the game does, with pauses, the log is started over by the checkpointer well before the
+// writer's own limit (16 MiB), although the writer's commits never start it over themselves.
+TEST_F(SqliteStoreTest, WithPausesTheCheckpointerStartsTheLogOverItself) {
+    auto store = SqliteStore::open(file);
+    const fs::path wal = file.string() + "-wal";
+    uintmax_t largest = 0;
+    for (int i = 0; i < 12'000; ++i) {
+        ASSERT_TRUE(store->setInt("coin_collect", i));
+        if (i % 100 == 99) {
+            largest = std::max(largest, fs::file_size(wal));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    EXPECT_LT(largest, uintmax_t{12} << 20) << "the log grew to " << largest << " bytes";
+    EXPECT_EQ(store->getInt("coin_collect"), 11'999);
 }
 
 }  // namespace

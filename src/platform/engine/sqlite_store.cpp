@@ -18,11 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The log is folded back into the file at this many pages (about 4 MiB), by the checkpointer.
-constexpr int kCheckpointPages = 1000;
-// Past this (16 MiB) the writer folds it in itself: the writes never paused for the checkpointer, or it is
-// not running.
-constexpr int kWalLimitPages = 4000;
 constexpr const char* kCreateTable =
     "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)";
 
@@ -249,19 +244,11 @@ SqliteStore::~SqliteStore() {
 
 int SqliteStore::onCommit(void* self, sqlite3* db, const char* name, int pages) {
     auto* store = static_cast<SqliteStore*>(self);
-    store->checkpointer_->committed(pages, kCheckpointPages);
     // Only if the writing never pauses for the checkpointer (or it could not start): a stall now beats a log
-    // without bound. The game's writes come a few a frame and never get here. A pass of the checkpointer in
-    // progress holds the checkpoint lock: the writer waits for it a little (a slow disk), then folds in the
-    // rest, or tries again at its next commit.
-    if (pages >= kWalLimitPages || (pages >= kCheckpointPages && !store->checkpointer_->running())) {
-        for (int tries = 0; tries < 20; ++tries) {
-            if (sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) !=
-                SQLITE_BUSY)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
+    // without bound. The game's writes come a few a frame and never get here. Busy (another program's
+    // checkpoint): tried again at the next commit.
+    if (store->checkpointer_->committed(pages))
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     return SQLITE_OK;
 }
 

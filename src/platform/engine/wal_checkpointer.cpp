@@ -15,11 +15,40 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Long enough that a pass of a few pages fits; a game frame is 16 ms.
-constexpr auto kPause = std::chrono::milliseconds(3);
+// The log is folded in from this many pages (about 4 MiB).
+constexpr int kCheckpointPages = 1000;
+// Past this (16 MiB) the writer folds it in itself: the writing never paused for the checkpointer.
+constexpr int kWalLimitPages = 4000;
+// The writing pauses once no commit came for this long: the game writes a few keys at a time, a frame is
+// 16 ms, and a pass over the frames of one burst takes about one to five (two disk syncs).
+constexpr auto kPause = std::chrono::milliseconds(1);
 
 int64_t nowNanos() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+
+sqlite3* openConnection(const std::filesystem::path& file) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    // These connections must never fold the log in on close behind the writer's back, nor take part in
+    // automatic checkpoints (the writer has those off).
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_wal_autocheckpoint(db, 0);
+    // NORMAL: the one commit made here (the one that starts the log over) adds no sync beyond the log
+    // header's, which SQLite always syncs; checkpoints sync the log and the file as at any level above OFF.
+    // A connection knows the file is in WAL mode only after its first read; until then it checkpoints
+    // nothing.
+    if (sqlite3_exec(db, "PRAGMA synchronous=NORMAL; SELECT count(*) FROM sqlite_schema", nullptr, nullptr,
+                     nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    return db;
 }
 
 }  // namespace
@@ -27,52 +56,53 @@ int64_t nowNanos() {
 WalCheckpointer::WalCheckpointer(const std::filesystem::path& file) {
 #if defined(__EMSCRIPTEN__)
     // A page served by a plain file server gets no threads: the checkpointer does not run, and the writer
-    // folds the log in itself once it has grown (the store's rule for a checkpointer that could not start).
+    // folds the log in itself once it has grown (the rule for a checkpointer that could not start).
     (void)file;
     return;
 #endif
-    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
-        SQLITE_OK) {
+    db_ = openConnection(file);
+    pin_ = openConnection(file);
+    // The writer has just committed, so the log holds frames not yet folded in and the read is pinned on
+    // them.
+    if (db_ == nullptr || pin_ == nullptr || !pin()) {
+        sqlite3_close_v2(pin_);
         sqlite3_close_v2(db_);
-        db_ = nullptr;
-        return;
-    }
-    // This connection must never fold the log in on close behind the writer's back, nor take part in the
-    // writer's automatic checkpoints (the writer has those off).
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    sqlite3_wal_autocheckpoint(db_, 0);
-    // Its own commit (the one that starts the log over) then adds no sync beyond the log header's, which
-    // SQLite always syncs. Its checkpoints sync the log and the file as at any level above OFF.
-    // A connection knows the file is in WAL mode only after its first read; until then it checkpoints
-    // nothing.
-    if (sqlite3_exec(db_, "PRAGMA synchronous=NORMAL; SELECT count(*) FROM sqlite_schema", nullptr, nullptr,
-                     nullptr) != SQLITE_OK) {
-        sqlite3_close_v2(db_);
-        db_ = nullptr;
+        pin_ = db_ = nullptr;
         return;
     }
     thread_ = std::thread([this] { loop(); });
 }
 
 WalCheckpointer::~WalCheckpointer() {
-    {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
-    }
-    wake_.notify_one();
+    signals_.fetch_or(kStop);
+    signals_.notify_one();
     if (thread_.joinable()) thread_.join();
+    unpin();
+    sqlite3_close_v2(pin_);
     sqlite3_close_v2(db_);
 }
 
-void WalCheckpointer::committed(int pages, int threshold) {
+// The writer never waits here: it shares no lock with a thread that may be off the CPU holding it.
+bool WalCheckpointer::committed(int pages) {
     lastCommit_.store(nowNanos(), std::memory_order_relaxed);
-    if (pages < threshold) return;
-    {
-        std::lock_guard lock(mutex_);
-        if (requested_) return;
-        requested_ = true;
+    commits_.fetch_add(1, std::memory_order_release);
+    if (!running()) return pages >= kCheckpointPages;
+    if (pages < kWalLimitPages) {
+        // A log this small again has been started over: the writer's own folding is done.
+        if (asideWanted_.load(std::memory_order_relaxed)) asideWanted_.store(false, std::memory_order_release);
+        if (pages >= kCheckpointPages && (signals_.load(std::memory_order_relaxed) & kWake) == 0) {
+            signals_.fetch_or(kWake);
+            signals_.notify_one();
+        }
+        return false;
     }
-    wake_.notify_one();
+    if (!asideWanted_.load(std::memory_order_relaxed)) {
+        asideWanted_.store(true, std::memory_order_release);
+        signals_.fetch_or(kWake);
+        signals_.notify_one();
+        return false;
+    }
+    return aside_.load(std::memory_order_acquire);
 }
 
 bool WalCheckpointer::writerPaused() const {
@@ -80,12 +110,42 @@ bool WalCheckpointer::writerPaused() const {
            std::chrono::duration_cast<std::chrono::nanoseconds>(kPause).count();
 }
 
+// While the read is open no commit starts the log over (SQLite does that only with no reader in the log),
+// and checkpoints fold in the frames up to where it started. It is started again before each pass.
+bool WalCheckpointer::pin() {
+    pinned_ = sqlite3_exec(pin_, "BEGIN; SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) ==
+              SQLITE_OK;
+    if (!pinned_) sqlite3_exec(pin_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return pinned_;
+}
+
+void WalCheckpointer::unpin() {
+    if (pinned_) sqlite3_exec(pin_, "COMMIT", nullptr, nullptr, nullptr);
+    pinned_ = false;
+}
+
+// On this thread. The writer asks for it once the log has reached its limit; the read is let go, so the
+// writer's own checkpoint folds in everything and its next commit starts the log over.
+bool WalCheckpointer::standingAside() {
+    if (asideWanted_.load(std::memory_order_acquire)) {
+        if (!aside_.load(std::memory_order_relaxed)) {
+            unpin();
+            foldedLog_ = -1;
+            aside_.store(true, std::memory_order_release);
+        }
+        return true;
+    }
+    aside_.store(false, std::memory_order_relaxed);  // pinned again by the next pass
+    return false;
+}
+
 // Starting the log over is a commit whose log header SQLite syncs before anything else is written (else a
-// power cut could replay old frames over newer pages). Whichever connection commits first after a complete
-// checkpoint does it: this one, so that sync is never the game's. The commit writes the file's user version
-// back unchanged. Fails at once, without waiting, when the writer holds the write lock.
+// power cut could replay old frames over newer pages). The commit writes the file's user version back
+// unchanged, with the write lock taken before the read is let go, so no commit of the writer's can come
+// between. Fails at once, without waiting, when the writer holds the write lock.
 bool WalCheckpointer::startLogOver() {
     if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    unpin();
     sqlite3_stmt* read = nullptr;
     int version = 0;
     if (sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &read, nullptr) == SQLITE_OK &&
@@ -93,46 +153,58 @@ bool WalCheckpointer::startLogOver() {
         version = sqlite3_column_int(read, 0);
     sqlite3_finalize(read);
     const std::string write = "PRAGMA user_version = " + std::to_string(version) + "; COMMIT";
-    if (sqlite3_exec(db_, write.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return true;
-    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    return false;
+    const bool done = sqlite3_exec(db_, write.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!done) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    pin();
+    return done;
 }
 
 void WalCheckpointer::loop() {
 #if defined(__linux__)
-    // Only spare CPU time: woken beside the frame thread on its core, a thread of normal priority takes the
-    // core from it for the millisecond a pass costs.
-    sched_param idle{};
-    pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+    // Woken beside the frame thread on its core, a thread of the normal policy takes the core from it at
+    // once, for the millisecond a pass costs. A batch thread waits for the scheduler's next turn, yet still
+    // gets a fair share of a busy machine (an idle-priority one starved there and let the log grow to
+    // 80 MiB and more).
+    sched_param normal{};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &normal);
 #endif
-    std::unique_lock lock(mutex_);
     while (true) {
-        wake_.wait(lock, [this] { return requested_ || stop_; });
-        if (stop_) return;
-        requested_ = false;
-        lock.unlock();
+        signals_.wait(0);
+        if ((signals_.exchange(0) & kStop) != 0) return;
         // The first pass does the bulk while the game writes on; further passes come only in a pause, until
-        // one folds in the whole log, which is then started over at once, before the game writes again. A
-        // failed pass (an I/O error) is tried again at the next request.
+        // one folds in the whole log, which is then started over in a pause, before the game writes again.
+        // A failed pass (an I/O error) is tried again at the next wake.
         bool first = true;
-        while (true) {
-            int logged = 0, folded = 0;
-            if (first || writerPaused()) {
+        while (!standingAside()) {
+            if (foldedLog_ >= 0 && commits_.load(std::memory_order_acquire) == commitsAtPin_) {
+                // No commit of the writer's since a pass folded in every frame: the read must stay (the
+                // writer's next commit would start the log over), and only a commit of ours may start it
+                // over now.
+                if (foldedLog_ < kCheckpointPages) break;  // a log already started over since the wake
+                if (writerPaused() && startLogOver()) {
+                    foldedLog_ = -1;
+                    break;
+                }
+            } else if (first || writerPaused()) {
+                // The log has frames no pass has folded in yet (the writer's since the read started, or our
+                // own commit), and only this thread folds: no commit can start it over while the read moves.
+                foldedLog_ = -1;
+                commitsAtPin_ = commits_.load(std::memory_order_acquire);
+                unpin();
+                pin();
+                int logged = 0, folded = 0;
                 if (sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, &logged, &folded) !=
                     SQLITE_OK)
                     break;
-                if (folded >= logged) {
-                    if (writerPaused()) startLogOver();
-                    break;
-                }
                 first = false;
+                if (folded >= logged) {
+                    foldedLog_ = logged;
+                    continue;  // start it over at once if the writer still pauses
+                }
             }
-            lock.lock();
-            const bool stop = wake_.wait_for(lock, kPause, [this] { return stop_; });
-            lock.unlock();
-            if (stop) return;
+            std::this_thread::sleep_for(kPause);
+            if ((signals_.load() & kStop) != 0) return;
         }
-        lock.lock();
     }
 }
 
