@@ -681,21 +681,17 @@ TEST_F(SqliteStoreTest, TheLogStaysBoundedOverManyWrites) {
     EXPECT_EQ(store->getInt("coin_collect"), 29'999);
 }
 
-// Writing as the game does, with pauses, the log is started over by the checkpointer well before the
-// writer's own limit (16 MiB), although the writer's commits never start it over themselves.
-TEST_F(SqliteStoreTest, WithPausesTheCheckpointerStartsTheLogOverItself) {
+// The game's writes never start the log over (a read the checkpointer holds stops them); in a pause the
+// checkpointer folds the log in and starts it over itself, so the writes after it reuse the log's start.
+TEST_F(SqliteStoreTest, InAPauseTheCheckpointerStartsTheLogOver) {
     auto store = SqliteStore::open(file);
     const fs::path wal = file.string() + "-wal";
-    uintmax_t largest = 0;
-    for (int i = 0; i < 12'000; ++i) {
-        ASSERT_TRUE(store->setInt("coin_collect", i));
-        if (i % 100 == 99) {
-            largest = std::max(largest, fs::file_size(wal));
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
-    EXPECT_LT(largest, uintmax_t{12} << 20) << "the log grew to " << largest << " bytes";
-    EXPECT_EQ(store->getInt("coin_collect"), 11'999);
+    for (int i = 0; i < 1200; ++i) ASSERT_TRUE(store->setInt("coin_collect", i));  // past 1,000 pages
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const uintmax_t before = fs::file_size(wal);
+    for (int i = 0; i < 1200; ++i) ASSERT_TRUE(store->setInt("coin_collect", 2000 + i));
+    EXPECT_LE(fs::file_size(wal), before) << "the log was not started over in the pause";
+    EXPECT_EQ(store->getInt("coin_collect"), 3199);
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ WalCheckpointer::~WalCheckpointer() {
     sqlite3_close_v2(db_);
 }
 
-// The writer never waits here: it shares no lock with a thread that may be off the CPU holding it.
+// The writer shares no lock with a thread that may be off the CPU holding it, and waits only at the limit.
 bool WalCheckpointer::committed(int pages) {
     lastCommit_.store(nowNanos(), std::memory_order_relaxed);
     commits_.fetch_add(1, std::memory_order_release);
@@ -100,8 +100,11 @@ bool WalCheckpointer::committed(int pages) {
         asideWanted_.store(true, std::memory_order_release);
         signals_.fetch_or(kWake);
         signals_.notify_one();
-        return false;
     }
+    // The checkpointer lets go of its read once a pass in progress is done (a slow disk: long); writing on
+    // meanwhile would grow the log without bound, so the writer stalls here, two seconds at most.
+    for (int waited = 0; waited < 20'000 && !aside_.load(std::memory_order_acquire); ++waited)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
     return aside_.load(std::memory_order_acquire);
 }
 

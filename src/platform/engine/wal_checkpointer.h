@@ -28,7 +28,8 @@ public:
     /// Called by the writer after each commit with the log's size in pages; asks for a checkpoint once the
     /// log has grown past about 4 MiB. Returns true when the writer must fold the log in itself now: the
     /// checkpointer is not running, or the writing has not paused for it until the log reached 16 MiB (it
-    /// then stands aside until the writer's commits have started the log over). Never waits.
+    /// then stands aside until the writer's commits have started the log over). Waits only then, for the
+    /// checkpointer to stand aside.
     [[nodiscard]] bool committed(int pages);
     /// Whether the thread runs (its connections opened).
     [[nodiscard]] bool running() const { return db_ != nullptr; }
