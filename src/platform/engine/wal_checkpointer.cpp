@@ -27,7 +27,6 @@ int64_t nowNanos() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
 }
 
-
 sqlite3* openConnection(const std::filesystem::path& file) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
@@ -89,7 +88,8 @@ bool WalCheckpointer::committed(int pages) {
     if (!running()) return pages >= kCheckpointPages;
     if (pages < kWalLimitPages) {
         // A log this small again has been started over: the writer's own folding is done.
-        if (asideWanted_.load(std::memory_order_relaxed)) asideWanted_.store(false, std::memory_order_release);
+        if (asideWanted_.load(std::memory_order_relaxed))
+            asideWanted_.store(false, std::memory_order_release);
         if (pages >= kCheckpointPages && (signals_.load(std::memory_order_relaxed) & kWake) == 0) {
             signals_.fetch_or(kWake);
             signals_.notify_one();

@@ -48,8 +48,8 @@ private:
     sqlite3* db_ = nullptr;   // checkpoints and starts the log over
     sqlite3* pin_ = nullptr;  // holds the read that keeps the writer from starting the log over
     bool pinned_ = false;
-    int foldedLog_ = -1;         // the log's size when the last pass folded in all of it, else -1
-    uint64_t commitsAtPin_ = 0;  // the writer's commits when the read was last started
+    int foldedLog_ = -1;                  // the log's size when the last pass folded in all of it, else -1
+    uint64_t commitsAtPin_ = 0;           // the writer's commits when the read was last started
     std::atomic<int64_t> lastCommit_{0};  // steady-clock nanoseconds
     std::atomic<uint64_t> commits_{0};    // the writer's commits so far
     std::atomic<uint32_t> signals_{0};    // kWake | kStop
