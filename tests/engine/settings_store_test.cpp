@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <climits>
 #include <ctime>
@@ -682,15 +683,26 @@ TEST_F(SqliteStoreTest, TheLogStaysBoundedOverManyWrites) {
 }
 
 // The game's writes never start the log over (a read the checkpointer holds stops them); in a pause the
-// checkpointer folds the log in and starts it over itself, so the writes after it reuse the log's start.
+// checkpointer folds the log in and starts it over itself (the log's header then counts one more
+// checkpoint), so the writes after it reuse the log's start.
 TEST_F(SqliteStoreTest, InAPauseTheCheckpointerStartsTheLogOver) {
     auto store = SqliteStore::open(file);
     const fs::path wal = file.string() + "-wal";
+    auto checkpoints = [&] {  // the header's checkpoint sequence number, bytes 12 to 15
+        std::ifstream in(wal, std::ios::binary);
+        std::array<unsigned char, 16> header{};
+        in.read(reinterpret_cast<char*>(header.data()), header.size());
+        return std::vector<unsigned char>(header.begin() + 12, header.end());
+    };
     for (int i = 0; i < 1200; ++i) ASSERT_TRUE(store->setInt("coin_collect", i));  // past 1,000 pages
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const uintmax_t before = fs::file_size(wal);
+    const auto before = checkpoints();
+    // The checkpointer runs on spare time: a loaded machine may keep it waiting a while.
+    for (int waited = 0; waited < 600 && checkpoints() == before; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_NE(checkpoints(), before) << "the log was not started over in the pause";
+    const uintmax_t size = fs::file_size(wal);
     for (int i = 0; i < 1200; ++i) ASSERT_TRUE(store->setInt("coin_collect", 2000 + i));
-    EXPECT_LE(fs::file_size(wal), before) << "the log was not started over in the pause";
+    EXPECT_LE(fs::file_size(wal), size) << "the writes after the pause did not reuse the log's start";
     EXPECT_EQ(store->getInt("coin_collect"), 3199);
 }
 
