@@ -517,6 +517,67 @@ TEST_F(EngineTest, ButtonsArePressableOnlyWhenActiveInteractableAndUnlocked) {
     EXPECT_EQ(count("level2"), 1);
 }
 
+// A "Go" button that notes its object's name when pressed and refuses presses from then on.
+Ref<Button> goButton(const Ref<SceneObject>& o) {
+    auto b = o->addComponent<Button>();
+    Ref<Button> self = b;
+    b->bind("Go", [self, name = o->name()] {
+        note(name);
+        self->interactable = false;
+    });
+    return b;
+}
+
+// Adds a "Go" button to a new root from its start, inside the frame that also delivers a press.
+class LateButton : public Component {
+public:
+    void start() override { goButton(Engine::current().scenes().active().root("late")); }
+};
+
+TEST_F(EngineTest, APressTakesTheFirstPressableButtonDepthFirstWithPersistentRootsLast) {
+    std::vector<Ref<Button>> all;
+    // The persistent root is made first; after the next load it sits after every scene root.
+    scene([&](Scene& s) {
+        auto keeper = s.root("keeper");
+        keeper->setDontDestroyOnLoad();
+        all.push_back(goButton(keeper));
+    });
+    engine.scenes().registerScene("Next", [&](Scene& s) {
+        auto a = s.root("a");
+        auto off = a->addChild("a1");
+        off->setActive(false);
+        all.push_back(goButton(off));
+        all.push_back(goButton(a->addChild("a2")->addChild("a2x")));  // deep, before its parent's sibling
+        auto stuck = goButton(a->addChild("a3"));
+        stuck->interactable = false;
+        a->addChild("other")->addComponent<Button>()->bind("Stop", [] { note("stop"); });
+        auto b = s.root("b");
+        all.push_back(goButton(b));
+        all.push_back(goButton(b->addChild("b1")));
+    });
+    engine.scenes().loadImmediately("Next");
+    auto pressAll = [&] {
+        log.clear();
+        for (int i = 0; i < 8; ++i) {
+            engine.input().press("Go");
+            engine.tick(kStep);
+        }
+        EXPECT_TRUE(engine.validate().empty());
+        return log;
+    };
+    EXPECT_EQ(pressAll(), (std::vector<std::string>{"a2x", "b", "b1", "keeper"}));
+
+    // Between frames: a button on an object that already has buttons below it, and a subtree switched on.
+    for (auto& b : all) b->interactable = true;
+    goButton(engine.scenes().find("a"));
+    engine.scenes().find("a1")->setActive(true);
+    EXPECT_EQ(pressAll(), (std::vector<std::string>{"a", "a1", "a2x", "b", "b1", "keeper"}));
+
+    // Added by a start in the very frame of the press: found although the engine's lists wait for a rebuild.
+    engine.scenes().find("b")->addComponent<LateButton>();
+    EXPECT_EQ(pressAll(), (std::vector<std::string>{"late"}));
+}
+
 TEST_F(EngineTest, DestroyedObjectsGoAtTheEndOfTheFrame) {
     scene([](Scene& s) {
         s.root("a")->addComponent<Probe>();

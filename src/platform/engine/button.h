@@ -8,8 +8,9 @@
 namespace engine {
 
 /// A UI button bound to one operation (and argument). It can be pressed only while its object is active
-/// in the hierarchy, it is interactable, and its lock marker (if it has one) is not showing.
-class Button : public Component {
+/// in the hierarchy, it is interactable, and its lock marker (if it has one) is not showing. Final: the
+/// engine keeps its buttons by their exact class.
+class Button final : public Component {
 public:
     /// Binds the button; the layout names the button object after `op`.
     void bind(std::string op, std::function<void()> handler, std::optional<int> arg = std::nullopt) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/engine/component_type.h"
 #include "platform/engine/life_table.h"
 #include "platform/engine/ref.h"
 #include "platform/engine/run_id.h"
@@ -59,6 +60,8 @@ public:
     [[nodiscard]] uint64_t id() const { return id_; }
     /// Whether start() has run (tools and benchmarks wait for it).
     [[nodiscard]] bool hasStarted() const { return started; }
+    /// The component's own class, as SceneObject::addComponent made it.
+    [[nodiscard]] ComponentType type() const { return type_; }
 
 private:
     // The lifecycle state is the engine's: only the classes that drive the hooks change it.
@@ -81,6 +84,7 @@ private:
     bool overridesUpdate = true;
     // Where it sits in the engine's component list while that list is current.
     uint32_t listIndex = 0;
+    ComponentType type_ = nullptr;
     // Set by the scheduler the first time something is scheduled for the component; the destructor
     // retires the slot, which drops what is still scheduled.
     std::shared_ptr<LifeTable> lifeTable_;

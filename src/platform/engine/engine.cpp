@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/engine/box_collider.h"
+#include "platform/engine/button.h"
 #include "platform/engine/component.h"
 #include "platform/engine/engine_assert.h"
 #include "platform/engine/rigidbody.h"
@@ -35,6 +36,7 @@ Engine::Engine(std::unique_ptr<SettingsStore> store)
 Engine::~Engine() {
     // Components may still look up the engine while they are torn down.
     updateList_.clear();
+    buttons_.clear();
     components_.clear();
     physics_.rebuild(components_);
     current_ = previous_;
@@ -67,6 +69,7 @@ void Engine::setInt(std::string_view key, int32_t value) {
 
 void Engine::dropDeadComponents() {
     updateList_.clear();
+    buttons_.clear();
     readyList_.clear();
     readyIndex_.clear();
     readyCount_ = 0;
@@ -82,6 +85,7 @@ void Engine::rebuildUpdateList() {
     if (!structureDirty_) return;
     structureDirty_ = false;
     updateList_.clear();
+    buttons_.clear();
     components_.clear();
     ++changes_;
     scenes_.forEachRoot([&](SceneObject& root) { collect(root, components_); });
@@ -89,6 +93,7 @@ void Engine::rebuildUpdateList() {
         Component* c = components_[i].get();
         c->listIndex = static_cast<uint32_t>(i);
         if (c->overridesUpdate) updateList_.push_back(c);
+        if (c->type() == componentType<Button>()) buttons_.push_back(static_cast<Button*>(c));
     }
     physics_.rebuild(components_);
     startFrom_ = 0;
@@ -135,12 +140,13 @@ void Engine::componentAdded(const std::shared_ptr<Component>& c, const SceneObje
         }
         --at;
     }
-    size_t updatingAfter = 0, collidersAfter = 0;
+    size_t updatingAfter = 0, collidersAfter = 0, buttonsAfter = 0;
     for (size_t i = at; i < components_.size(); ++i) {
         Component* d = components_[i].get();
         d->listIndex = static_cast<uint32_t>(i + 1);
         updatingAfter += d->overridesUpdate;
         collidersAfter += dynamic_cast<const BoxCollider*>(d) != nullptr;
+        buttonsAfter += d->type() == componentType<Button>();
     }
     c->listIndex = static_cast<uint32_t>(at);
     components_.insert(components_.begin() + static_cast<std::ptrdiff_t>(at), c);
@@ -148,6 +154,8 @@ void Engine::componentAdded(const std::shared_ptr<Component>& c, const SceneObje
         updateList_.insert(updateList_.end() - static_cast<std::ptrdiff_t>(updatingAfter), c.get());
         ++changes_;  // the ready list's positions moved
     }
+    if (c->type() == componentType<Button>())
+        buttons_.insert(buttons_.end() - static_cast<std::ptrdiff_t>(buttonsAfter), static_cast<Button*>(c.get()));
     if (auto* bc = dynamic_cast<BoxCollider*>(c.get()))
         physics_.insertCollider(physics_.colliders_.size() - collidersAfter, *bc);
 }

@@ -18,6 +18,8 @@
 
 namespace engine {
 
+class Button;
+
 /// The engine: clocks, the frame loop, scenes, input, physics, the store and the app's services.
 /// Single-threaded and deterministic for a given sequence of frame lengths and inputs. One engine is
 /// current at a time (the newest); components reach it through Engine::current() and the facades.
@@ -83,6 +85,12 @@ public:
 
     /// Adds a step-8 pump (an SDK delivering its queued callbacks on the main thread).
     void addServicePump(std::function<void()> pump) { pumps_.push_back(std::move(pump)); }
+
+    /// The world's buttons in scene order (the order a depth-first search from the roots meets them), or
+    /// null while a change of the world's components waits for the rebuild.
+    [[nodiscard]] const std::vector<Button*>* buttonsInSceneOrder() const {
+        return structureDirty_ ? nullptr : &buttons_;
+    }
 
     /// The engine's own structure, checked: each line names a broken invariant (none when all hold).
     /// Validation builds (BUSGAME_VALIDATE) run it at the end of every frame and abort on a finding.
@@ -155,6 +163,8 @@ private:
     std::vector<std::shared_ptr<Component>> components_;
     // The components whose class has an update() of its own, in scene order.
     std::vector<Component*> updateList_;
+    // The buttons among them, in scene order: a press looks for its button here, not in the whole tree.
+    std::vector<Button*> buttons_;
     // Of those, the ones step 6 calls: started, on an active object not marked for destruction. Worked out
     // again only after something that decides it changed (changes_), so the loop reads nothing else of a
     // component than what its call needs.

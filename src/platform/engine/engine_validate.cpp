@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/engine/box_collider.h"
+#include "platform/engine/button.h"
 #include "platform/engine/component.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/rigidbody.h"
@@ -104,6 +105,17 @@ std::vector<std::string> Engine::validate() const {
                    " entries) is not the updating components of the component list in order; " +
                    std::to_string(outside) + " of its entries are not in the component list");
         }
+    }
+
+    // The button list is the component list's buttons in the same order: a press takes the first of it.
+    if (!structureDirty_) {
+        std::vector<const Button*> buttons;
+        for (const auto& c : components_)
+            if (auto* b = dynamic_cast<const Button*>(c.get())) buttons.push_back(b);
+        if (!std::equal(buttons.begin(), buttons.end(), buttons_.begin(), buttons_.end()))
+            report("the button list (" + std::to_string(buttons_.size()) +
+                   " entries) is not the buttons of the component list in order (" +
+                   std::to_string(buttons.size()) + ")");
     }
 
     // Delayed calls and sequences belong to components of the live world: those of a destroyed owner go

@@ -6,15 +6,34 @@
 namespace engine {
 namespace {
 
+bool takes(const Button& b, const InputQueue::Press& p) {
+    return b.op() == p.op && (!p.arg || b.arg() == p.arg) && b.pressable();
+}
+
+// The search the engine's button list stands for: depth first, skipping what is not active.
 Button* findButton(const SceneObject& o, const InputQueue::Press& p) {
     if (!o.activeInHierarchy()) return nullptr;
     for (const auto& c : o.components())
-        if (auto* b = dynamic_cast<Button*>(c.get()); b && b->op() == p.op && (!p.arg || b->arg() == p.arg) &&
-                                                     b->pressable())
-            return b;
+        if (auto* b = dynamic_cast<Button*>(c.get()); b && takes(*b, p)) return b;
     for (const auto& child : o.children())
         if (auto* b = findButton(*child, p)) return b;
     return nullptr;
+}
+
+// The first button in scene order that takes the press. A button under an inactive object is not
+// pressable, so going down the list meets the same one as the search that skips inactive subtrees.
+Button* firstTaker(Engine& engine, const InputQueue::Press& p) {
+    if (const auto* buttons = engine.buttonsInSceneOrder()) {
+        for (Button* b : *buttons)
+            if (takes(*b, p)) return b;
+        return nullptr;
+    }
+    // A start or an earlier press of this frame added components: the list waits for the rebuild.
+    Button* found = nullptr;
+    engine.scenes().forEachRoot([&](SceneObject& root) {
+        if (!found) found = findButton(root, p);
+    });
+    return found;
 }
 
 }  // namespace
@@ -40,9 +59,7 @@ void InputQueue::deliver(Engine& engine) {
             auto* b = p.target.getOrNull();
             if (b && b->pressable()) button = b;
         } else {
-            engine.scenes().forEachRoot([&](SceneObject& root) {
-                if (!button) button = findButton(root, p);
-            });
+            button = firstTaker(engine, p);
         }
         for (const auto& r : results_) r(p, button != nullptr);
         if (engine.trace().active()) {

@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/engine/component_type.h"
 #include "platform/engine/engine_assert.h"
 #include "platform/engine/ref.h"
 #include "platform/engine/run_id.h"
@@ -52,6 +53,7 @@ public:
     Ref<T> addComponent() {
         auto c = std::make_shared<T>();
         c->overridesUpdate = !std::is_same_v<decltype(&T::update), void (Component::*)()>;
+        c->type_ = componentType<T>();
         attach(c);
         return Ref<T>(c);
     }
