@@ -93,7 +93,8 @@ Bus buildBus(engine::Scene& scene, size_t index) {
 // Every button of the subtree that has no lock of its own refuses presses while `cover` shows.
 void lockUnder(const SceneObject& object, const Ref<SceneObject>& cover) {
     for (const auto& c : object.components())
-        if (auto* b = dynamic_cast<engine::Button*>(c.get()); b && !b->lockMarker) b->lockMarker = cover;
+        if (c->type() == engine::componentType<engine::Button>())
+            if (auto* b = static_cast<engine::Button*>(c.get()); !b->lockMarker) b->lockMarker = cover;
     for (const auto& child : object.children()) lockUnder(*child, cover);
 }
 

@@ -101,7 +101,7 @@ LevelObjects buildLevels(engine::Scene& scene) {
     for (int n = 1; n <= kLevelCount; ++n) {
         auto root = scene.root(indexed("levels", n - 1));
         root->setActive(false);
-        const LevelPlan plan = planLevel(n);
+        const LevelPlan& plan = planLevel(n);
         auto start = root->addChild(indexed("startPos", n - 1));
         place(*start, plan.startPosition, plan.startYaw);
         // The road, obstacles, triggers and scenery are built when the level is first switched on: a level
