@@ -7,8 +7,10 @@
 #include "platform/engine/button.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/guarded.h"
+#include "platform/engine/image.h"
 #include "platform/engine/memory_store.h"
 #include "platform/engine/rigidbody.h"
+#include "platform/engine/text.h"
 #include "platform/engine/time.h"
 
 using namespace engine;
@@ -576,6 +578,22 @@ TEST_F(EngineTest, APressTakesTheFirstPressableButtonDepthFirstWithPersistentRoo
     // Added by a start in the very frame of the press: found although the engine's lists wait for a rebuild.
     engine.scenes().find("b")->addComponent<LateButton>();
     EXPECT_EQ(pressAll(), (std::vector<std::string>{"late"}));
+}
+
+TEST_F(EngineTest, GetComponentFindsTheFirstOfTheClassByTagOrByCast) {
+    scene([](Scene& s) {
+        auto o = s.root("o");
+        o->addComponent<Probe>();
+        o->addComponent<Image>();
+        o->addComponent<Probe>();
+        o->addComponent<Image>();
+    });
+    const auto& all = engine.scenes().find("o")->components();
+    auto o = engine.scenes().find("o");
+    EXPECT_EQ(o->getComponent<Image>().getOrNull(), all[1].get());  // final: by its tag
+    EXPECT_EQ(o->getComponent<Probe>().getOrNull(), all[0].get());  // not final: by a cast
+    EXPECT_FALSE(o->getComponent<Text>());
+    EXPECT_FALSE(o->getComponent<Button>());
 }
 
 TEST_F(EngineTest, DestroyedObjectsGoAtTheEndOfTheFrame) {

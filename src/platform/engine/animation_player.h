@@ -4,7 +4,7 @@
 namespace engine {
 
 /// A clip-based animation player (walkers' walk cycles).
-class AnimationPlayer : public Component {
+class AnimationPlayer final : public Component {
 public:
     bool playing = true;
     /// Stops every clip.

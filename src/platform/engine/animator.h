@@ -6,7 +6,7 @@
 namespace engine {
 
 /// A state-machine animation. Enabling it starts its default state; play() jumps to a named state.
-class Animator : public Component {
+class Animator final : public Component {
 public:
     bool enabled = true;
     /// The state playing now (empty before any).

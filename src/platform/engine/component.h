@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/engine/component_type.h"
 #include "platform/engine/life_table.h"
@@ -90,5 +91,19 @@ private:
     std::shared_ptr<LifeTable> lifeTable_;
     LifeTable::Token life_{};
 };
+
+template <class T>
+Ref<T> SceneObject::getComponent() const {
+    for (const auto& c : components_) {
+        if constexpr (std::is_final_v<T>) {
+            // Nothing derives from a final class: its tag alone tells, without a cast that compares type
+            // names on every miss.
+            if (c->type() == componentType<T>()) return Ref<T>(std::static_pointer_cast<T>(c));
+        } else if (auto t = std::dynamic_pointer_cast<T>(c)) {
+            return Ref<T>(t);
+        }
+    }
+    return {};
+}
 
 }  // namespace engine

@@ -4,7 +4,7 @@
 namespace engine {
 
 /// A UI image; disabled, it is not drawn while its object stays active.
-class Image : public Component {
+class Image final : public Component {
 public:
     bool enabled = true;
 };

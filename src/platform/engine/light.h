@@ -6,7 +6,7 @@
 namespace engine {
 
 /// A light source with a colour (RGBA, 0..1).
-class Light : public Component {
+class Light final : public Component {
 public:
     glm::vec4 color{1.0f};
 };

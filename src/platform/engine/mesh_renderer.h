@@ -4,7 +4,7 @@
 namespace engine {
 
 /// Draws the object's mesh while enabled; switching it off hides the mesh, not the object.
-class MeshRenderer : public Component {
+class MeshRenderer final : public Component {
 public:
     bool enabled = true;
 };

@@ -6,7 +6,7 @@
 namespace engine {
 
 /// A physics body. While not kinematic the physics step moves its object by its velocity.
-class Rigidbody : public Component {
+class Rigidbody final : public Component {
 public:
     bool isKinematic = false;
     /// World units per second.

@@ -57,13 +57,9 @@ public:
         attach(c);
         return Ref<T>(c);
     }
-    /// The first component of type T, or an unset Ref.
+    /// The first component of type T, or an unset Ref (defined with Component, in component.h).
     template <class T>
-    [[nodiscard]] Ref<T> getComponent() const {
-        for (const auto& c : components_)
-            if (auto t = std::dynamic_pointer_cast<T>(c)) return Ref<T>(t);
-        return {};
-    }
+    [[nodiscard]] Ref<T> getComponent() const;
     [[nodiscard]] const std::vector<std::shared_ptr<Component>>& components() const { return components_; }
 
     // Transform. Local values are relative to the parent; world values account for every parent.

@@ -4,7 +4,7 @@
 namespace engine {
 
 /// A sound that plays each time its object becomes active in the hierarchy.
-class Sound : public Component {
+class Sound final : public Component {
 public:
     bool loop = false;
     /// Times it has started playing.

@@ -6,7 +6,7 @@
 namespace engine {
 
 /// A UI text label.
-class Text : public Component {
+class Text final : public Component {
 public:
     std::string text;
 };

@@ -5,7 +5,7 @@ namespace vehicle {
 
 /// The bus's car controller: engine sound volumes and a small arcade driving model. It drives the
 /// object's rigid body only while the body is not kinematic; a frozen bus stands still.
-class CarController : public engine::Component {
+class CarController final : public engine::Component {
 public:
     /// Engine sound volume at idle and at full revs.
     float idleVolume = 0.3f;

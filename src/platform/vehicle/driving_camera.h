@@ -4,7 +4,7 @@
 namespace vehicle {
 
 /// The driving camera of the vehicle package. In its third-person mode it orbits the bus when the flag is on.
-class DrivingCamera : public engine::Component {
+class DrivingCamera final : public engine::Component {
 public:
     bool orbit = true;
 };
