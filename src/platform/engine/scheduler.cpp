@@ -16,6 +16,12 @@ constexpr double kEpsilon = 1e-6;
 constexpr double kBucketsPerSecond = 1024.0;
 constexpr int64_t kWheelSize = 16384;  // 16 s of game time within reach
 constexpr uint32_t kNone = ~uint32_t{0};
+static_assert((kWheelSize & (kWheelSize - 1)) == 0, "a power of two, so a bucket's place is a mask");
+
+// Where a bucket (never negative) sits in the wheel.
+size_t wheelIndex(int64_t bucket) {
+    return static_cast<size_t>(bucket) & static_cast<size_t>(kWheelSize - 1);
+}
 }  // namespace
 
 std::string_view Scheduler::intern(std::string_view name) {
@@ -52,7 +58,7 @@ void Scheduler::place(uint32_t slot) {
         std::push_heap(far_.begin(), far_.end());
         return;
     }
-    uint32_t& head = wheel_[static_cast<size_t>(bucket % kWheelSize)];
+    uint32_t& head = wheel_[wheelIndex(bucket)];
     call.next = head;
     head = slot;
 }
@@ -134,8 +140,10 @@ void Scheduler::runDue(double gameTime, double realTime, uint64_t frame, Dispatc
         // Buckets come in time order, and a call placed in an earlier bucket is due before any of a
         // later one (calls due in the past wait in the earliest), so sorting each bucket sorts them all.
         for (int64_t k = cursor_; k <= last; ++k) {
+            uint32_t& head = wheel_[wheelIndex(k)];
+            if (head == kNone) continue;  // most of the dozen buckets a frame walks hold nothing
             const auto from = static_cast<std::ptrdiff_t>(batch_.size());
-            collect(wheel_[static_cast<size_t>(k % kWheelSize)], until);
+            collect(head, until);
             std::sort(batch_.begin() + from, batch_.end());
         }
         cursor_ = std::max(cursor_, limit);
