@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -479,6 +482,39 @@ TEST_F(EngineTest, WorldTransformsFollowEveryChangeAbove) {
     root->destroy();
     engine.tick(kStep);
     EXPECT_EQ(held->position(), held->localPosition());
+}
+
+// Under an unrotated parent the engine skips the turn; every bit must still be what the full sums give.
+TEST_F(EngineTest, TransformsUnderAnUnrotatedParentAreTheFullSumsToTheBit) {
+    scene([](Scene& s) { s.root("parent")->addChild("child"); });
+    auto parent = engine.scenes().find("parent");
+    auto child = engine.scenes().find("child");
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const std::vector<float> values{0.0f, -0.0f, 1.5f, -2.25f, 1e-30f, tiny, -tiny, 3.4e38f, inf, -inf, nan};
+    // Bit for bit, except that any NaN matches any NaN: which NaN a sum of infinities and NaNs gives
+    // depends on how the compiler ordered its operands (those values take the full sums in the engine).
+    auto same = [](auto a, auto b) {
+        for (int i = 0; i < a.length(); ++i)
+            if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0 && !(std::isnan(a[i]) && std::isnan(b[i])))
+                return false;
+        return true;
+    };
+    const glm::quat identity(1.0f, 0.0f, 0.0f, 0.0f);
+    for (float a : values)
+        for (float b : values) {
+            SCOPED_TRACE(testing::Message() << a << " " << b);
+            const glm::vec3 at{a, b, 1.0f}, to{b, -0.0f, a};
+            parent->setLocalPosition(at);
+            child->setPosition(to);
+            EXPECT_TRUE(same(child->localPosition(), glm::inverse(identity) * (to - at)));
+            EXPECT_TRUE(same(child->position(), at + identity * child->localPosition()));
+            const glm::quat turn(a, b, 0.5f, -0.0f);  // normalised by the engine, NaN and all
+            child->setRotation(turn);
+            EXPECT_TRUE(same(child->localRotation(), glm::normalize(glm::inverse(identity) * turn)));
+            EXPECT_TRUE(same(child->rotation(), identity * child->localRotation()));
+        }
 }
 
 TEST_F(EngineTest, FrameOrderIsStartInputPhysicsUpdateDelayedCalls) {

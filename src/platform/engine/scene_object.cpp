@@ -1,7 +1,9 @@
 #include "platform/engine/scene_object.h"
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #define GLM_ENABLE_EXPERIMENTAL
 #include <glm/gtx/euler_angles.hpp>
@@ -131,6 +133,39 @@ void SceneObject::detachChildMarked() {
 
 // Rotations use z, then x, then y (roll, pitch, yaw): the usual order for a y-up game world.
 namespace {
+// Most parents are not rotated. Turning a value by the identity quaternion (or by its inverse) adds and
+// subtracts only zeros to each of its parts, which leaves every finite part other than -0 bit for bit as
+// it is: for such values the sums can be skipped and the result is the same to the bit. -0 (which +0
+// added to it would turn into +0), infinities and NaN take the full sums.
+uint32_t bitsOf(float f) {
+    return std::bit_cast<uint32_t>(f);
+}
+bool isIdentity(const glm::quat& q) {
+    return bitsOf(q.w) == 0x3f800000u && (bitsOf(q.x) | bitsOf(q.y) | bitsOf(q.z)) == 0u;
+}
+template <class V>
+bool plain(const V& v) {
+    bool ok = true;
+    for (int i = 0; i < V::length(); ++i) {
+        const uint32_t b = bitsOf(v[i]);
+        ok &= (b & 0x7f800000u) != 0x7f800000u && b != 0x80000000u;
+    }
+    return ok;
+}
+// q * v, and q * r for quaternions, and the same by q's inverse.
+glm::vec3 turned(const glm::quat& q, glm::vec3 v) {
+    return isIdentity(q) && plain(v) ? v : q * v;
+}
+glm::quat turned(const glm::quat& q, glm::quat r) {
+    return isIdentity(q) && plain(r) ? r : q * r;
+}
+glm::vec3 unturned(const glm::quat& q, glm::vec3 v) {
+    return isIdentity(q) && plain(v) ? v : glm::inverse(q) * v;
+}
+glm::quat unturned(const glm::quat& q, glm::quat r) {
+    return isIdentity(q) && plain(r) ? r : glm::inverse(q) * r;
+}
+
 // glm::angleAxis, without the sine and cosine of a zero angle (most turns are about one axis): sin(±0) is
 // ±0 and cos(±0) is 1, so the quaternion is the same to the bit.
 glm::quat axisTurn(float angle, glm::vec3 axis) {
@@ -174,8 +209,8 @@ void SceneObject::computeWorld() const {
         worldRotation_ = localRotation_;
     } else {
         if (parent_->worldStale_) parent_->computeWorld();
-        worldPosition_ = parent_->worldPosition_ + parent_->worldRotation_ * localPosition_;
-        worldRotation_ = parent_->worldRotation_ * localRotation_;
+        worldPosition_ = parent_->worldPosition_ + turned(parent_->worldRotation_, localPosition_);
+        worldRotation_ = turned(parent_->worldRotation_, localRotation_);
     }
     worldStale_ = false;
     ++worldVersion_;
@@ -202,7 +237,7 @@ void SceneObject::setPosition(glm::vec3 world) {
     glm::vec3 pp;
     glm::quat pq;
     parent_->worldTransform(pp, pq);
-    setLocalPosition(glm::inverse(pq) * (world - pp));
+    setLocalPosition(unturned(pq, world - pp));
 }
 
 glm::quat SceneObject::rotation() const {
@@ -213,7 +248,7 @@ glm::quat SceneObject::rotation() const {
 }
 
 void SceneObject::setRotation(glm::quat world) {
-    setLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * world : world);
+    setLocalRotation(parent_ ? unturned(parent_->rotation(), world) : world);
 }
 
 glm::vec3 SceneObject::eulerAngles() const { return quatToEuler(rotation()); }
