@@ -135,6 +135,19 @@ INSTANTIATE_TEST_SUITE_P(Levels, Edges,
                                     (c.steer < 0 ? "Left" : "Right");
                          });
 
+// A bus that stood still inside the kerbs and is then put beyond one (as a teleport or an edited position
+// would) is brought back on the next frame: the kerbs skip only a check they already made on the same bits.
+TEST_F(LevelScene, ABusStandingStillThenPutPastAKerbIsBroughtBack) {
+    load(5, 0);
+    startBus();
+    run(1.0);
+    const glm::vec3 start = bus().position();
+    bus().setPosition(start + glm::vec3(30.0f, 0.0f, 0.0f));
+    tick();
+    EXPECT_LT(std::abs(bus().position().x - scenes::roadCentre(5, bus().position().z).x),
+              scenes::planLevel(5).roadWidth * 0.5f);
+}
+
 // Every level with its own bus of the garage rotation, and with the longest bus, the hardest to steer
 // through.
 std::vector<Drive> drives() {
