@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 
 #include "level/level_manager.h"
 #include "level/main_manager.h"
@@ -103,7 +104,7 @@ void lockUnder(const SceneObject& object, const Ref<SceneObject>& cover) {
 void buildGamePlay(engine::Scene& scene) {
     // Content first: the level manager activates one level and one bus while it is created, and those
     // roots must already have been passed by the scene's own activation pass.
-    const LevelObjects content = buildLevels(scene);
+    LevelObjects content = buildLevels(scene);
     std::array<Bus, 4> built;
     std::array<Ref<SceneObject>, 4> buses;
     for (size_t i = 0; i < built.size(); ++i) {
@@ -184,8 +185,8 @@ void buildGamePlay(engine::Scene& scene) {
 
     auto world = scene.root("World");
 
-    lm->levels = content.levels;
-    lm->startPos = content.startPos;
+    lm->levels = std::move(content.levels);
+    lm->startPos = std::move(content.startPos);
     lm->players.assign(buses.begin(), buses.end());
     lm->Walls = {wallDay, wallNight};
     lm->Skybox = {"DaySky", "NightSky"};

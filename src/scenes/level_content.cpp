@@ -1,7 +1,9 @@
 #include "scenes/level_content.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "driving/road_kerbs.h"
 
@@ -54,6 +56,16 @@ void animatedTrigger(Ref<SceneObject> levelRoot, const char* name, const char* t
     collider->isTrigger = true;
     collider->size = box.size;
 }
+// The points the kerbs follow, every few metres along the road: a pure function of the level, worked out
+// once (each load of a level scene builds one level's kerbs). Only the main thread builds scenes.
+const std::vector<glm::vec3>& kerbLine(const LevelPlan& plan) {
+    static std::map<int, std::vector<glm::vec3>> lines;
+    auto [it, fresh] = lines.try_emplace(plan.number);
+    if (fresh)
+        for (float z = 0.0f; z < plan.roadLength + kKerbStep; z += kKerbStep)
+            it->second.push_back(roadCentre(plan.number, std::min(z, plan.roadLength)));
+    return it->second;
+}
 }  // namespace
 
 void buildLevelContent(Ref<SceneObject> levelRoot, const LevelPlan& plan) {
@@ -66,8 +78,7 @@ void buildLevelContent(Ref<SceneObject> levelRoot, const LevelPlan& plan) {
     }
     // Kerbs along both edges keep the widest bus on the road; they are no obstacle and count no hit.
     auto kerbs = levelRoot->addChild("Kerbs")->addComponent<game::RoadKerbs>();
-    for (float z = 0.0f; z < plan.roadLength + kKerbStep; z += kKerbStep)
-        kerbs->centreLine.push_back(roadCentre(plan.number, std::min(z, plan.roadLength)));
+    kerbs->centreLine = kerbLine(plan);
     kerbs->reach = plan.roadWidth * 0.5f - kWidestBusHalf;
     kerbs->fromZ = 0.0f;
     kerbs->toZ = plan.roadLength;
