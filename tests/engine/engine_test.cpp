@@ -630,6 +630,10 @@ TEST_F(EngineTest, GetComponentFindsTheFirstOfTheClassByTagOrByCast) {
     EXPECT_EQ(o->getComponent<Probe>().getOrNull(), all[0].get());  // not final: by a cast
     EXPECT_FALSE(o->getComponent<Text>());
     EXPECT_FALSE(o->getComponent<Button>());
+    // The same search without a handle.
+    EXPECT_EQ(o->componentOrNull<Image>(), all[1].get());
+    EXPECT_EQ(o->componentOrNull<Probe>(), all[0].get());
+    EXPECT_EQ(o->componentOrNull<Text>(), nullptr);
 }
 
 TEST_F(EngineTest, DestroyedObjectsGoAtTheEndOfTheFrame) {

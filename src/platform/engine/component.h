@@ -106,4 +106,16 @@ Ref<T> SceneObject::getComponent() const {
     return {};
 }
 
+template <class T>
+T* SceneObject::componentOrNull() const {
+    for (const auto& c : components_) {
+        if constexpr (std::is_final_v<T>) {
+            if (c->type() == componentType<T>()) return static_cast<T*>(c.get());
+        } else if (auto* t = dynamic_cast<T*>(c.get())) {
+            return t;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace engine

@@ -60,6 +60,10 @@ public:
     /// The first component of type T, or an unset Ref (defined with Component, in component.h).
     template <class T>
     [[nodiscard]] Ref<T> getComponent() const;
+    /// The same component without a handle, or nullptr: for code that uses it at once (a hook that runs
+    /// every frame need not touch the reference counts of a handle it drops at its end).
+    template <class T>
+    [[nodiscard]] T* componentOrNull() const;
     [[nodiscard]] const std::vector<std::shared_ptr<Component>>& components() const { return components_; }
 
     // Transform. Local values are relative to the parent; world values account for every parent.

@@ -19,7 +19,7 @@ float CarController::engineVolume() const {
 }
 
 void CarController::update() {
-    auto body = getComponent<engine::Rigidbody>().getOrNull();
+    auto* body = gameObject()->componentOrNull<engine::Rigidbody>();
     if (!body || body->isKinematic) {
         speed_ = 0.0f;
         if (body) {
