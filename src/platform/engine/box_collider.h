@@ -27,7 +27,7 @@ private:
 };
 
 /// An oriented box in its object's space. Trigger boxes report contacts instead of blocking.
-class BoxCollider : public Component {
+class BoxCollider final : public Component {
 public:
     EnabledFlag enabled;
     bool isTrigger = false;

@@ -30,8 +30,10 @@ void Physics::rebuild(const std::vector<std::shared_ptr<Component>>& components)
     // Indices into the new list: the boxes in play are laid out again at the next step.
     boundsStale_ = true;
     for (const auto& c : components) {
-        if (auto* rb = dynamic_cast<Rigidbody*>(c.get())) bodies_.push_back(rb);
-        if (auto* bc = dynamic_cast<BoxCollider*>(c.get())) {
+        // Both classes are final: the class tag tells, without a cast per component.
+        if (c->type() == componentType<Rigidbody>()) bodies_.push_back(static_cast<Rigidbody*>(c.get()));
+        if (c->type() == componentType<BoxCollider>()) {
+            auto* bc = static_cast<BoxCollider*>(c.get());
             auto rb = bc->attachedRigidbody();
             colliders_.push_back(
                 {bc, rb.getOrNull(), rb ? rb->gameObject().getOrNull() : nullptr, bc->objectOrNull()});
