@@ -12,10 +12,6 @@
 #include "platform/engine/engine.h"
 
 namespace engine {
-namespace {
-// The first allocation of a child or component list holds this many (each a 16-byte handle).
-constexpr size_t kFirstRoom = 4;
-}  // namespace
 
 SceneObject::SceneObject(std::string name) : name_(std::move(name)) {}
 SceneObject::~SceneObject() {
@@ -33,8 +29,6 @@ Ref<SceneObject> SceneObject::addChild(std::string name) {
     auto child = std::make_shared<SceneObject>(std::move(name));
     child->parent_ = this;
     child->activeInHierarchy_ = activeInHierarchy_ && child->activeSelf_;
-    // Room for a few at once: most parents have two to four children, and a scene load makes hundreds.
-    if (children_.empty()) children_.reserve(kFirstRoom);
     children_.push_back(child);
     // A new object has no components yet: the engine's lists stay as they are.
     if (live_) child->live_ = true;
@@ -43,7 +37,6 @@ Ref<SceneObject> SceneObject::addChild(std::string name) {
 
 void SceneObject::attach(std::shared_ptr<Component> c) {
     c->setObject(shared_from_this());
-    if (components_.empty()) components_.reserve(kFirstRoom);
     components_.push_back(c);
     if (live_) {
         Engine::current().componentAdded(c, *this);
