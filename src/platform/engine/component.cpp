@@ -2,12 +2,19 @@
 
 #include <cxxabi.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <typeinfo>
 
 #include "platform/engine/engine.h"
 
 namespace engine {
+
+ComponentType detail::nextComponentType() {
+    // Game and engine classes together stay far below 65,535; the number is given out once per class.
+    static std::atomic<ComponentType> last{0};
+    return ++last;
+}
 
 Component::~Component() {
     if (lifeTable_) lifeTable_->retire(life_.slot);

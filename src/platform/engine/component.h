@@ -77,15 +77,17 @@ private:
 
     Ref<SceneObject> object_;
     uint64_t id_ = newRunId();
-    bool awoken = false;
-    bool started = false;
+    // Flags, class and list place share eight bytes: a component's update touches as few cache lines as
+    // it can.
+    bool awoken : 1 = false;
+    bool started : 1 = false;
     // Whether onEnable was the last of onEnable/onDisable it heard, so neither is told twice in a row.
-    bool enabledNotified = false;
+    bool enabledNotified : 1 = false;
     // Whether the class has an update() of its own; only those go on the engine's per-frame list.
-    bool overridesUpdate = true;
+    bool overridesUpdate : 1 = true;
+    ComponentType type_ = 0;
     // Where it sits in the engine's component list while that list is current.
     uint32_t listIndex = 0;
-    ComponentType type_ = nullptr;
     // Set by the scheduler the first time something is scheduled for the component; the destructor
     // retires the slot, which drops what is still scheduled.
     std::shared_ptr<LifeTable> lifeTable_;
