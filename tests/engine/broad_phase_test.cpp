@@ -40,7 +40,9 @@ std::set<Pair> found(BroadPhase& grid) {
     return pairs;
 }
 
-Reach around(float x, float z, float r) { return {x - r, x + r, z - r, z + r}; }
+Reach around(float x, float z, float r) {
+    return {x - r, x + r, z - r, z + r};
+}
 
 TEST(BroadPhase, HandsOverExactlyThePairsWithABodyWhoseReachesOverlapAsBoxesMove) {
     // Boxes of mixed sizes (a few wider than the grid takes) scattered, a third on bodies; each step some
@@ -87,7 +89,8 @@ TEST(BroadPhase, PairsBodiesPackedTooCloseForTheirNeighbourLists) {
     BroadPhase grid;
     for (uint32_t k = 0; k < 60; ++k) body[k] = k % 2 == 0;
     grid.reset(body);
-    for (uint32_t k = 0; k < 60; ++k) grid.place(k, boxes[k] = around(0.1f * static_cast<float>(k), 0.0f, 1.0f));
+    for (uint32_t k = 0; k < 60; ++k)
+        grid.place(k, boxes[k] = around(0.1f * static_cast<float>(k), 0.0f, 1.0f));
     EXPECT_EQ(found(grid), expected(boxes, body));
     for (uint32_t k = 0; k < 60; k += 3) grid.place(k, boxes[k] = around(200.0f, 200.0f, 1.0f));
     EXPECT_EQ(found(grid), expected(boxes, body));

@@ -161,25 +161,33 @@ void BroadPhase::findPairs(std::vector<std::pair<uint32_t, uint32_t>>& pairs) {
     for (uint32_t w : wide_) widePairs(w, pairs);
 }
 
-void BroadPhase::gather(uint32_t b) {
-    Neighbours& list = neighbours_[b];
-    list.count = 0;
-    list.valid = true;
-    list.overflow = false;
+template <class F>
+void BroadPhase::forEachInCells(uint32_t b, F&& f) const {
+    // Of two bodies, only the lower index asks for the other.
     const Cells& c = cells_[b];
     for (int32_t cx = c.x0; cx <= c.x1; ++cx)
         for (int32_t cz = c.z0; cz <= c.z1; ++cz)
             for (uint32_t slot = head_[bucket(cx, cz)]; slot != kNone; slot = nodes_[slot].next) {
                 const Node& node = nodes_[slot];
-                const uint32_t o = node.box;
-                if (node.cx != cx || node.cz != cz || o == b || (node.body && o < b)) continue;
-                if (std::find(list.box, list.box + list.count, o) != list.box + list.count) continue;
-                if (list.count == kMaxNeighbours) {
-                    list.overflow = true;
-                    return;
-                }
-                list.box[list.count++] = o;
+                if (node.cx != cx || node.cz != cz || node.box == b || (node.body && node.box < b)) continue;
+                if (!f(node)) return;
             }
+}
+
+void BroadPhase::gather(uint32_t b) {
+    Neighbours& list = neighbours_[b];
+    list.count = 0;
+    list.valid = true;
+    list.overflow = false;
+    forEachInCells(b, [&](const Node& node) {
+        if (std::find(list.box, list.box + list.count, node.box) != list.box + list.count) return true;
+        if (list.count == kMaxNeighbours) {
+            list.overflow = true;
+            return false;
+        }
+        list.box[list.count++] = node.box;
+        return true;
+    });
 }
 
 void BroadPhase::gridPairs(uint32_t b, std::vector<std::pair<uint32_t, uint32_t>>& pairs) const {
@@ -194,21 +202,15 @@ void BroadPhase::gridPairs(uint32_t b, std::vector<std::pair<uint32_t, uint32_t>
 }
 
 void BroadPhase::walkPairs(uint32_t b, std::vector<std::pair<uint32_t, uint32_t>>& pairs) const {
-    // A body asks the cells it covers. A pair met in several cells is taken only in the cell where the
-    // overlap of the two reaches begins; of two bodies, the lower index asks.
+    // A pair met in several cells is taken only in the cell where the overlap of the two reaches begins.
     const Reach& r = reach_[b];
-    const Cells& c = cells_[b];
-    for (int32_t cx = c.x0; cx <= c.x1; ++cx)
-        for (int32_t cz = c.z0; cz <= c.z1; ++cz)
-            for (uint32_t slot = head_[bucket(cx, cz)]; slot != kNone; slot = nodes_[slot].next) {
-                const Node& node = nodes_[slot];
-                const uint32_t o = node.box;
-                if (node.cx != cx || node.cz != cz || o == b || (node.body && o < b)) continue;
-                const Reach& q = node.reach;
-                if (!overlap(r, q)) continue;
-                if (cell(std::max(r.xLo, q.xLo)) != cx || cell(std::max(r.zLo, q.zLo)) != cz) continue;
-                pairs.emplace_back(b, o);
-            }
+    forEachInCells(b, [&](const Node& node) {
+        const Reach& q = node.reach;
+        if (overlap(r, q) && cell(std::max(r.xLo, q.xLo)) == node.cx &&
+            cell(std::max(r.zLo, q.zLo)) == node.cz)
+            pairs.emplace_back(b, node.box);
+        return true;
+    });
 }
 
 void BroadPhase::widePairs(uint32_t w, std::vector<std::pair<uint32_t, uint32_t>>& pairs) const {

@@ -61,6 +61,9 @@ private:
     void link(uint32_t k);
     void unlink(uint32_t k);
     void touchCells(const Cells& c);
+    /// Calls f(node) for each node of another box in body b's cells, until f returns false.
+    template <class F>
+    void forEachInCells(uint32_t b, F&& f) const;
     void gather(uint32_t b);
     void gridPairs(uint32_t b, std::vector<std::pair<uint32_t, uint32_t>>& pairs) const;
     void walkPairs(uint32_t b, std::vector<std::pair<uint32_t, uint32_t>>& pairs) const;
@@ -71,8 +74,8 @@ private:
     std::vector<uint8_t> body_;
     std::vector<uint8_t> placed_;
     std::vector<Neighbours> neighbours_;  // per box; used for the bodies in the grid
-    std::vector<uint32_t> bodies_;  // the body boxes in the grid, in index order
-    std::vector<uint32_t> wide_;    // the boxes not in the grid, in index order
+    std::vector<uint32_t> bodies_;        // the body boxes in the grid, in index order
+    std::vector<uint32_t> wide_;          // the boxes not in the grid, in index order
     bool wideStale_ = true;
     std::vector<Node> nodes_;  // box k's at k * kMaxCellsPerAxis², the unused ones unlinked
     std::vector<uint32_t> head_;

@@ -76,7 +76,8 @@ void Physics::step(float dt, uint64_t activity, Dispatcher& dispatcher) {
         if (!o || rb->isKinematic || !o->activeInHierarchy()) continue;
         o->setPosition(o->position() + rb->velocity * dt);
         if (rb->yawRate != 0.0f)
-            o->setRotation(glm::angleAxis(glm::radians(rb->yawRate * dt), glm::vec3(0, 1, 0)) * o->rotation());
+            o->setRotation(glm::angleAxis(glm::radians(rb->yawRate * dt), glm::vec3(0, 1, 0)) *
+                           o->rotation());
     }
 
     // Pairs overlapping now: one side on a rigid body, one side a trigger, not both on the same body.

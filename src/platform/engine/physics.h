@@ -41,7 +41,7 @@ private:
     // scene switch or frame step 9, and both rebuild the lists.
     struct Entry {
         BoxCollider* collider;
-        Rigidbody* body;        // the body it belongs to, or null
+        Rigidbody* body;  // the body it belongs to, or null
         SceneObject* bodyObject;
         SceneObject* object;  // the collider's own
     };
@@ -77,8 +77,8 @@ private:
     std::vector<std::pair<uint32_t, uint32_t>> candidates_;
     std::vector<size_t> inPlay_;  // scratch: the set read again, compared with takingPart_
     std::vector<bool> bodyFlags_;
-    bool boundsStale_ = true;  // the set in play changed (or the collider list was rebuilt): lay bounds_ out
-    bool inPlayStale_ = true;  // the objects' activity changed: the set in play is read again
+    bool boundsStale_ = true;   // the set in play changed (or the collider list was rebuilt): lay bounds_ out
+    bool inPlayStale_ = true;   // the objects' activity changed: the set in play is read again
     uint64_t enabledSeen_ = 0;  // EnabledFlag::changes() when the set in play was last read
     uint64_t activitySeen_ = ~uint64_t{0};
     std::vector<std::pair<uint64_t, uint64_t>> touching_;  // sorted pairs of collider ids
