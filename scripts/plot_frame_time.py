@@ -94,7 +94,9 @@ def main():
         for x, y, copies in pts:
             out.append(f'<circle cx="{px(x):.1f}" cy="{py(y):.1f}" r="4" fill="{colour}"/>')
             value = f"{y:,.0f}" if y >= 100 else f"{y:.3g}"
-            out.append(f'<text x="{px(x) + 7:.1f}" y="{py(y) - 7:.1f}" fill="{colour}">'
+            # The last line's labels sit below its points, so two close lines keep theirs apart.
+            ty = py(y) + 17 if i == len(series) - 1 and i > 0 else py(y) - 7
+            out.append(f'<text x="{px(x) + 7:.1f}" y="{ty:.1f}" fill="{colour}">'
                        f"{value} µs ({copies}×)</text>")
         ly = TOP + 16 + 18 * i
         out.append(f'<line x1="{LEFT + 12}" y1="{ly}" x2="{LEFT + 36}" y2="{ly}" stroke="{colour}" stroke-width="2"/>')
