@@ -43,11 +43,7 @@ void BroadPhase::place(uint32_t k, const Reach& reach) {
     }
     if (scale_ == 0.0f) return;  // laid out once every box has its first reach
     const Cells now = cellsOf(reach);
-    if (now == cells_[k]) {
-        const uint32_t end = k * kNodesPerBox + now.count();
-        for (uint32_t slot = k * kNodesPerBox; slot < end; ++slot) nodes_[slot].reach = reach;
-        return;
-    }
+    if (now == cells_[k]) return;
     if (now.inGrid() != cells_[k].inGrid()) wideStale_ = true;
     // The bodies whose cells it leaves or enters (itself too, if a body) gather their neighbours again.
     touchCells(cells_[k]);
@@ -113,7 +109,6 @@ void BroadPhase::link(uint32_t k) {
     for (int32_t cx = c.x0; cx <= c.x1; ++cx)
         for (int32_t cz = c.z0; cz <= c.z1; ++cz, ++slot) {
             Node& node = nodes_[slot];
-            node.reach = reach_[k];
             node.body = body_[k];
             node.cx = cx;
             node.cz = cz;
@@ -205,7 +200,7 @@ void BroadPhase::walkPairs(uint32_t b, std::vector<std::pair<uint32_t, uint32_t>
     // A pair met in several cells is taken only in the cell where the overlap of the two reaches begins.
     const Reach& r = reach_[b];
     forEachInCells(b, [&](const Node& node) {
-        const Reach& q = node.reach;
+        const Reach& q = reach_[node.box];
         if (overlap(r, q) && cell(std::max(r.xLo, q.xLo)) == node.cx &&
             cell(std::max(r.zLo, q.zLo)) == node.cz)
             pairs.emplace_back(b, node.box);

@@ -44,10 +44,8 @@ private:
         bool overflow = false;
         uint32_t box[kMaxNeighbours];
     };
-    // One per cell a box covers, linked into its bucket's list; it carries the box's reach so a query
-    // reads one place.
+    // One per cell a box covers, linked into its bucket's list.
     struct Node {
-        Reach reach{};
         uint32_t box = 0;
         int32_t cx = 0, cz = 0;
         uint32_t prev = kNone, next = kNone;

@@ -125,7 +125,7 @@ const Component* Engine::firstComponentAfter(const SceneObject& object) const {
 void Engine::componentAdded(const std::shared_ptr<Component>& c, const SceneObject& object) {
     if (structureDirty_) return;
     // A body changes which body the colliders under it belong to: that takes the rebuild.
-    if (inTick_ || dynamic_cast<const Rigidbody*>(c.get())) {
+    if (inTick_ || c->type() == componentType<Rigidbody>()) {
         structureDirty_ = true;
         return;
     }
@@ -145,7 +145,7 @@ void Engine::componentAdded(const std::shared_ptr<Component>& c, const SceneObje
         Component* d = components_[i].get();
         d->listIndex = static_cast<uint32_t>(i + 1);
         updatingAfter += d->overridesUpdate;
-        collidersAfter += dynamic_cast<const BoxCollider*>(d) != nullptr;
+        collidersAfter += d->type() == componentType<BoxCollider>();
         buttonsAfter += d->type() == componentType<Button>();
     }
     c->listIndex = static_cast<uint32_t>(at);
@@ -155,9 +155,10 @@ void Engine::componentAdded(const std::shared_ptr<Component>& c, const SceneObje
         ++changes_;  // the ready list's positions moved
     }
     if (c->type() == componentType<Button>())
-        buttons_.insert(buttons_.end() - static_cast<std::ptrdiff_t>(buttonsAfter), static_cast<Button*>(c.get()));
-    if (auto* bc = dynamic_cast<BoxCollider*>(c.get()))
-        physics_.insertCollider(physics_.colliders_.size() - collidersAfter, *bc);
+        buttons_.insert(buttons_.end() - static_cast<std::ptrdiff_t>(buttonsAfter),
+                        static_cast<Button*>(c.get()));
+    if (c->type() == componentType<BoxCollider>())
+        physics_.insertCollider(physics_.colliders_.size() - collidersAfter, static_cast<BoxCollider&>(*c));
 }
 
 void Engine::startPending() {
@@ -242,7 +243,8 @@ void Engine::destroyMarked() {
 }
 
 void Engine::tick(double realSeconds) {
-    BUSGAME_ASSERT(std::isfinite(realSeconds) && realSeconds >= 0.0, "a frame lasts a finite, non-negative time");
+    BUSGAME_ASSERT(std::isfinite(realSeconds) && realSeconds >= 0.0,
+                   "a frame lasts a finite, non-negative time");
     ++frame_;
     inTick_ = true;
     // 1. clocks

@@ -55,15 +55,11 @@ void Physics::insertCollider(size_t at, BoxCollider& collider) {
     const size_t k = shift(active_);
     if (object && object->activeInHierarchy())
         active_.insert(active_.begin() + static_cast<std::ptrdiff_t>(k), at);
-    const size_t t = shift(takingPart_);
+    // The boxes in play keep their places; whether the new one joins them is read at the next step.
+    shift(takingPart_);
     for (Bound& b : bounds_)
         if (b.entry >= at) ++b.entry;
-    // Only this collider is new: it joins the boxes in play without a scan of the others (a script's
-    // contact probes arrive this way, one a frame, each switched off at once).
-    if (collider.enabled && object && object->activeInHierarchy()) {
-        takingPart_.insert(takingPart_.begin() + static_cast<std::ptrdiff_t>(t), at);
-        boundsStale_ = true;
-    }
+    inPlayStale_ = true;
 }
 
 void Physics::injectContact(Ref<BoxCollider> self, Ref<BoxCollider> other) {

@@ -78,7 +78,7 @@ private:
     std::vector<size_t> inPlay_;  // scratch: the set read again, compared with takingPart_
     std::vector<bool> bodyFlags_;
     bool boundsStale_ = true;   // the set in play changed (or the collider list was rebuilt): lay bounds_ out
-    bool inPlayStale_ = true;   // the objects' activity changed: the set in play is read again
+    bool inPlayStale_ = true;   // an object was switched or a collider attached: read the set in play again
     uint64_t enabledSeen_ = 0;  // EnabledFlag::changes() when the set in play was last read
     uint64_t activitySeen_ = ~uint64_t{0};
     std::vector<std::pair<uint64_t, uint64_t>> touching_;  // sorted pairs of collider ids
