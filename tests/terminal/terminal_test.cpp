@@ -454,6 +454,16 @@ protected:
         ADD_FAILURE() << "the screen never showed '" << text << "':\n" << s;
         return s;
     }
+    // From the chosen bus through graphics, the first mode and the first weather to the level list, whose
+    // screen it returns.
+    std::string toLevelList() {
+        press("Enter", "Graphics");
+        press("Enter", "Select Mode");
+        press("1", "[Enter] Next");
+        press("Enter", "Select Weather");
+        press("1", "[Enter] Next");
+        return press("Enter", "Select Level");
+    }
     // Sends a key, then waits for the screen it leads to. An ad can come up just before the key arrives and
     // take it, as on a phone: then the ad is closed and the key sent again.
     std::string press(const std::string& key, const std::string& text, double timeout = 5.0) {
@@ -496,12 +506,7 @@ TEST_F(RealTerminal, PlaysFromTheSplashIntoLevelOneAndKeepsTheCoins) {
     press("b", "Not enough coins");
     press("'<'", "[Enter] Choose");
     press("Enter", "Drive this bus");
-    press("Enter", "Graphics");
-    press("Enter", "Select Mode");
-    press("1", "[Enter] Next");
-    press("Enter", "Select Weather");
-    press("1", "[Enter] Next");
-    s = press("Enter", "Select Level");
+    s = toLevelList();
     EXPECT_NE(s.find("[  1 ]"), std::string::npos);
     EXPECT_NE(s.find("[# 2#]"), std::string::npos) << "level 2 is locked";
     press("1", "[> 1<]");
@@ -568,12 +573,7 @@ TEST_F(RealTerminal, ARecordedGameReplaysToTheLiveTraceLineForLine) {
     press("Enter", "Coins: 2650");
     press("Enter", "Price: 0 coins");
     press("Enter", "Drive this bus");
-    press("Enter", "Graphics");
-    press("Enter", "Select Mode");
-    press("1", "[Enter] Next");
-    press("Enter", "Select Weather");
-    press("1", "[Enter] Next");
-    press("Enter", "Select Level");
+    toLevelList();
     press("4", "[> 4<]");
     press("Enter", "Loading");
     waitFor("Engine     off", 20.0);
