@@ -1,7 +1,6 @@
 #include "platform/engine/physics.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -12,12 +11,6 @@
 
 namespace engine {
 namespace {
-bool sameBits(glm::vec3 a, glm::vec3 b) {
-    return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
-           std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
-           std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
-}
-
 std::pair<uint64_t, uint64_t> key(const BoxCollider& a, const BoxCollider& b) {
     return a.id() < b.id() ? std::pair{a.id(), b.id()} : std::pair{b.id(), a.id()};
 }
@@ -98,7 +91,7 @@ void Physics::step(float dt, uint64_t activity, Dispatcher& dispatcher) {
     if (boundsStale_) layOutBounds();
     refreshBounds();
     broad_.findPairs(candidates_);
-    for (auto [a, b] : candidates_) consider(bounds_[a], bounds_[b]);
+    for (auto [a, b] : candidates_) consider(a, b);
     // The pairs begin in the order a plain double loop over the boxes in play would find them.
     std::sort(began_.begin(), began_.end());
     std::sort(now_.begin(), now_.end());
@@ -145,24 +138,28 @@ void Physics::layOutBounds() {
     bodyFlags_.clear();
     for (size_t i : takingPart_) {
         Bound b{};
+        b.object = colliders_[i].object;
+        b.collider = colliders_[i].collider;
         b.entry = static_cast<uint32_t>(i);
         b.body = colliders_[i].body != nullptr;
         b.id = colliders_[i].collider->id();
         bounds_.push_back(b);
         bodyFlags_.push_back(b.body);
     }
+    boxes_.resize(bounds_.size());
     broad_.reset(bodyFlags_);
 }
 
 void Physics::refreshBounds() {
     for (uint32_t k = 0; k < bounds_.size(); ++k) {
         Bound& b = bounds_[k];
-        const Entry& e = colliders_[b.entry];
-        const BoxCollider& c = *e.collider;
-        const uint64_t version = e.object->worldVersion();
-        const bool sameShape = b.seen && sameBits(b.size, c.size) && sameBits(b.center, c.center);
+        const BoxCollider& c = *b.collider;
+        const uint64_t version = b.object->worldVersion();
+        // Equal to the bit (so -0 and +0 differ).
+        const bool sameShape = b.seen && std::memcmp(&b.center, &c.center, sizeof(glm::vec3)) == 0 &&
+                               std::memcmp(&b.size, &c.size, sizeof(glm::vec3)) == 0;
         b.unchanged = sameShape && b.version == version && b.trigger == c.isTrigger;
-        if (b.unchanged) continue;  // its reach too is what it was
+        if (b.unchanged) continue;  // its reach and its box too are what they were
         if (!sameShape) {
             // A little slack over the exact test's sphere, so rounding can never drop a pair it would pass.
             b.radius = (glm::length(c.size) * 0.5f + glm::length(c.center)) * 1.001f + 1e-3f;
@@ -171,29 +168,46 @@ void Physics::refreshBounds() {
         }
         glm::vec3 p;
         glm::quat q;
-        e.object->worldTransform(p, q);
+        b.object->worldTransform(p, q);
         b.seen = true;
         b.version = version;
         b.trigger = c.isTrigger;
+        b.placed = false;  // placed in the world when a pair first needs the exact test
         const float r = b.radius;
         broad_.place(k, {p.x - r, p.x + r, p.z - r, p.z + r});
     }
 }
 
-void Physics::consider(const Bound& x, const Bound& y) {
+const WorldBox& Physics::placed(uint32_t k) {
+    Bound& b = bounds_[k];
+    if (!b.placed) {
+        glm::vec3 p;
+        glm::quat q;
+        b.object->worldTransform(p, q);
+        boxes_[k] = placeBox(b.center, b.size, p, q);
+        b.placed = true;
+    }
+    return boxes_[k];
+}
+
+void Physics::consider(uint32_t xk, uint32_t yk) {
+    const Bound& x = bounds_[xk];
+    const Bound& y = bounds_[yk];
     // Pairs overlapping now: one side on a rigid body, one side a trigger, not both on the same body.
     if (!x.trigger && !y.trigger) return;
     if (!x.body && !y.body) return;
     // The body side first; of two bodies, the lower index (as the double loop sees the pair).
     size_t i = x.entry, j = y.entry;
-    if (!x.body || (y.body && j < i)) std::swap(i, j);
-    const Entry& a = colliders_[i];
-    const Entry& b = colliders_[j];
-    if (b.body == a.body) return;
+    uint32_t ik = xk, jk = yk;
+    if (!x.body || (y.body && j < i)) {
+        std::swap(i, j);
+        std::swap(ik, jk);
+    }
+    if (colliders_[j].body == colliders_[i].body) return;
     const std::pair<uint64_t, uint64_t> k = x.id < y.id ? std::pair{x.id, y.id} : std::pair{y.id, x.id};
     const bool overlapping = x.unchanged && y.unchanged
                                  ? std::binary_search(overlapped_.begin(), overlapped_.end(), k)
-                                 : a.collider->overlaps(*b.collider);
+                                 : boxesOverlap(placed(ik), placed(jk));
     if (!overlapping) return;
     now_.push_back(k);
     if (!std::binary_search(touching_.begin(), touching_.end(), k)) began_.emplace_back(i, j);

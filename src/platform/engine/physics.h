@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/engine/box_overlap.h"
 #include "platform/engine/broad_phase.h"
 #include "platform/engine/ref.h"
 
@@ -48,22 +49,26 @@ private:
     // A box in play: its reach for the broad phase is around its object's origin, the same sphere as the
     // exact test's first reject, so no pair that test would pass is left out.
     struct Bound {
-        uint32_t entry;  // index into colliders_
-        bool body;
+        // What the per-step check reads, first: the box as of the last step. A pair of unchanged boxes
+        // overlaps now exactly when it did then, without the exact test.
+        const SceneObject* object;
+        const BoxCollider* collider;
+        uint64_t version;
+        glm::vec3 center, size;
         bool trigger;
-        // The box as of the last step, and whether it is the same now: a pair of unchanged boxes overlaps
-        // now exactly when it did then, without the exact test.
         bool seen;
         bool unchanged;
-        uint64_t version;
-        uint64_t id;  // the collider's, beside the bounds: the pair key without a visit to the collider
-        glm::vec3 size, center;
-        float radius;  // of the reach, worked out again only when the box's size or centre changed
+        bool body;
+        bool placed;     // boxes_ holds this box as it is now
+        uint32_t entry;  // index into colliders_
+        uint64_t id;     // the collider's: the pair key without a visit to the collider
+        float radius;    // of the reach, worked out again only when the box's size or centre changed
     };
     void readInPlay();
     void layOutBounds();
     void refreshBounds();
-    void consider(const Bound& x, const Bound& y);
+    void consider(uint32_t x, uint32_t y);
+    const WorldBox& placed(uint32_t k);
     void deliver(const Entry& a, const Entry& b, Dispatcher& dispatcher);
     static void tell(SceneObject& object, BoxCollider& other, Dispatcher& dispatcher);
 
@@ -73,6 +78,7 @@ private:
     std::vector<size_t> takingPart_;  // of those, the enabled ones: in play this step
     // The boxes in play (takingPart_'s), and the grid that pairs them, kept until that set changes.
     std::vector<Bound> bounds_;
+    std::vector<WorldBox> boxes_;  // bounds_'s boxes placed in the world as of the last step
     BroadPhase broad_;
     std::vector<std::pair<uint32_t, uint32_t>> candidates_;
     std::vector<size_t> inPlay_;  // scratch: the set read again, compared with takingPart_
