@@ -106,7 +106,7 @@ void MainManager::DelayCollide() {
     engine::guarded([&] {
         auto trigger = PlayerCollision::instance->Bus_Body_Trigger->getComponent<engine::BoxCollider>();
         trigger->enabled = true;
-        trigger->isTrigger = true;
+        trigger->setTrigger(true);
         PlayerCollision::instance->DelayCollide();
     });
 }

@@ -135,7 +135,7 @@ void Runner::contact(const std::string& tag) {
     auto collider = target->getComponent<engine::BoxCollider>();
     if (!collider) {
         collider = target->addComponent<engine::BoxCollider>();
-        collider->isTrigger = true;
+        collider->setTrigger(true);
         collider->enabled = false;  // only this contact, never a geometric one
     }
     e.physics().injectContact(busTrigger, collider);
@@ -207,7 +207,7 @@ nlohmann::json Runner::describeObject(const std::string& path) const {
     if (auto mr = o.getComponent<engine::MeshRenderer>()) j["rendererEnabled"] = mr->enabled;
     if (auto bc = o.getComponent<engine::BoxCollider>()) {
         j["colliderEnabled"] = static_cast<bool>(bc->enabled);
-        j["isTrigger"] = bc->isTrigger;
+        j["isTrigger"] = bc->isTrigger();
     }
     if (auto an = o.getComponent<engine::Animator>()) {
         j["animatorEnabled"] = an->enabled;

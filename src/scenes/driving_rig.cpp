@@ -260,8 +260,8 @@ void addStopCrossing(const Ref<SceneObject>& group, int n, float roadLength) {
     auto zone = child(group, "stopZone");
     zone->setLocalPosition({side * (kWalkTo + 3.5f), 1.0f, z});
     auto box = zone->addComponent<engine::BoxCollider>();
-    box->isTrigger = true;
-    box->size = {3.0f, 2.0f, 6.0f};
+    box->setTrigger(true);
+    box->setSize({3.0f, 2.0f, 6.0f});
     // Contacts need a rigid body on one side; a kinematic one keeps the volume in place.
     zone->addComponent<engine::Rigidbody>()->isKinematic = true;
     zone->addComponent<game::StopAnim>();
@@ -274,7 +274,7 @@ void addStopCrossing(const Ref<SceneObject>& group, int n, float roadLength) {
                         {side * kWalkTo, 1.0f, z + dz}, 1.0f + 0.2f * static_cast<float>(k));
         w->setTag("Object_stop");
         w->addComponent<engine::AnimationPlayer>();
-        w->addComponent<engine::BoxCollider>()->size = {0.6f, 1.8f, 0.6f};
+        w->addComponent<engine::BoxCollider>()->setSize({0.6f, 1.8f, 0.6f});
     }
 }
 

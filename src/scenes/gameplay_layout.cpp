@@ -79,9 +79,9 @@ Bus buildBus(engine::Scene& scene, size_t index) {
     child(bus, "Interior", false)->addComponent<engine::MeshRenderer>();
     auto trigger = bus->addChild("Bus_Body_Trigger");
     auto box = trigger->addComponent<engine::BoxCollider>();
-    box->isTrigger = true;
-    box->center = {0.0f, 1.6f, 0.0f};
-    box->size = {shape.width, 3.2f, shape.length};
+    box->setTrigger(true);
+    box->setCenter({0.0f, 1.6f, 0.0f});
+    box->setSize({shape.width, 3.2f, shape.length});
     auto lights = bus->addChild("Lights (l)");
     for (const char* name : {"HeadLightLeft", "HeadLightRight"}) {
         auto l = child(lights, name, false);

@@ -36,7 +36,7 @@ Ref<SceneObject> solid(Ref<SceneObject> parent, std::string name, const LevelPla
     place(*o, box.centre, box.yaw);
     o->addComponent<engine::MeshRenderer>();
     auto collider = o->addComponent<engine::BoxCollider>();
-    collider->size = box.size;
+    collider->setSize(box.size);
     return o;
 }
 
@@ -53,8 +53,8 @@ void animatedTrigger(Ref<SceneObject> levelRoot, const char* name, const char* t
     trigger->setTag(tag);
     trigger->setLocalPosition({0.0f, box.size.y * 0.5f, 0.0f});
     auto collider = trigger->addComponent<engine::BoxCollider>();
-    collider->isTrigger = true;
-    collider->size = box.size;
+    collider->setTrigger(true);
+    collider->setSize(box.size);
 }
 // The points the kerbs follow, every few metres along the road: a pure function of the level, worked out
 // once (each load of a level scene builds one level's kerbs). Only the main thread builds scenes.
@@ -91,8 +91,8 @@ void buildLevelContent(Ref<SceneObject> levelRoot, const LevelPlan& plan) {
     finish->setTag("finishline");
     place(*finish, plan.finishLine.centre, plan.finishLine.yaw);
     auto finishBox = finish->addComponent<engine::BoxCollider>();
-    finishBox->isTrigger = true;
-    finishBox->size = plan.finishLine.size;
+    finishBox->setTrigger(true);
+    finishBox->setSize(plan.finishLine.size);
     finish->addChild("FinishBanner")->addComponent<engine::MeshRenderer>();
 
     if (plan.cutScene) animatedTrigger(levelRoot, "CutScene", "CutSceneTrigger", "Anim", *plan.cutScene);

@@ -418,10 +418,10 @@ void FrameBuilder::collectWorld(const engine::SceneObject& o, int level, bool ni
             kind = Kind::AnimateTrigger;
         else if (tag == "Object_stop")
             kind = Kind::Walker;
-        else if (box->isTrigger)
+        else if (box->isTrigger())
             kind = Kind::Scenery;
         const glm::quat rot = o.rotation();
-        add(kind, o.position() + rot * box->center, rot, box->size);
+        add(kind, o.position() + rot * box->center(), rot, box->size());
     } else if (auto mesh = o.getComponent<engine::MeshRenderer>().getOrNull();
                mesh && mesh->enabled && o.name() != "FinishBanner") {
         auto* parent = o.parent().getOrNull();
@@ -474,8 +474,8 @@ void FrameBuilder::collectLevel(engine::Engine& engine, Frame& frame) {
     for (const auto& child : bus->children())
         if (child->name() == "Bus_Body_Trigger")
             if (auto box = child->getComponent<engine::BoxCollider>().getOrNull()) {
-                b.size = box->size;
-                body = child->position() + child->rotation() * box->center;
+                b.size = box->size();
+                body = child->position() + child->rotation() * box->center();
             }
     b.engineOff = active(engine, "EngineOff");
     b.engineRunning = active(engine, "EngineOn");

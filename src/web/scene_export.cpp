@@ -131,7 +131,7 @@ void SceneExport::world(const SceneObject& o, nlohmann::json& out) {
     if (mesh) {
         if (mesh->enabled) {
             std::string_view kind = meshKind(o);
-            glm::vec3 size = box ? box->size : glm::vec3(1.0f);
+            glm::vec3 size = box ? box->size() : glm::vec3(1.0f);
             int index = -1;
             if (kind == "road") {
                 auto* lm = game::LevelManager::instance.getOrNull();
@@ -145,12 +145,12 @@ void SceneExport::world(const SceneObject& o, nlohmann::json& out) {
                 if (auto bus = o.parent().getOrNull() ? o.parent()->parent().getOrNull() : nullptr)
                     if (bus->childCount() > 1)
                         if (auto t = bus->child(1)->getComponent<engine::BoxCollider>().getOrNull())
-                            size = t->size;
+                            size = t->size();
             }
             put(kind, size, index);
         }
     } else if (o.tag() == "finishline" && box) {
-        put("finish", box->size, -1);
+        put("finish", box->size(), -1);
     } else if (startsWith(n, "cubes[") || startsWith(n, "dropcubes[")) {
         put("cube", glm::vec3(1.0f), -1);
     } else if (startsWith(n, "Walls[")) {

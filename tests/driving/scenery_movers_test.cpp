@@ -167,8 +167,8 @@ struct StopScene {
         w.load([&](engine::Scene& s) {
             auto zone = s.root("stopZone");
             auto box = zone->addComponent<engine::BoxCollider>();
-            box->isTrigger = true;
-            box->size = {2, 2, 2};
+            box->setTrigger(true);
+            box->setSize({2, 2, 2});
             zone->addComponent<engine::Rigidbody>()->isKinematic = true;
             zone->addComponent<game::StopAnim>();
             tagged = walker(s, "Object_stop", taggedAnim);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -236,8 +237,8 @@ TEST_F(EngineTest, ComponentsAddedBetweenFramesJoinInSceneOrderWhereverTheirObje
         bus->setDontDestroyOnLoad();
         bus->addComponent<Rigidbody>()->isKinematic = true;
         auto body = bus->addComponent<BoxCollider>();
-        body->isTrigger = true;
-        body->size = {8, 1, 1};
+        body->setTrigger(true);
+        body->setSize({8, 1, 1});
     });
     engine.scenes().loadImmediately("Next");
     engine.tick(kStep);
@@ -316,7 +317,7 @@ TEST_F(EngineTest, ATriggerContactBeginsOncePerOverlapAndBothSidesHearIt) {
         bus->addComponent<Rigidbody>();
         bus->addComponent<Probe>();
         auto body = bus->addChild("body");
-        body->addComponent<BoxCollider>()->isTrigger = true;
+        body->addComponent<BoxCollider>()->setTrigger(true);
         body->addComponent<Probe>();
         auto wall = s.root("wall");
         wall->setLocalPosition({0, 0, 3});
@@ -341,8 +342,8 @@ TEST_F(EngineTest, ContactsBeginningInOneStepComeInSceneOrderWhereverTheBoxesSta
         auto bus = s.root("bus");
         bus->addComponent<Rigidbody>()->isKinematic = true;
         auto body = bus->addComponent<BoxCollider>();
-        body->isTrigger = true;
-        body->size = {8, 1, 1};
+        body->setTrigger(true);
+        body->setSize({8, 1, 1});
         for (int i = 0; i < 3; ++i) {
             auto wall = s.root("wall" + std::to_string(i));
             wall->setLocalPosition({2.0f - 2.0f * static_cast<float>(i), 0, 0});
@@ -366,8 +367,8 @@ TEST_F(EngineTest, AcrossAFieldOfBoxesEveryOverlapTheExactTestSeesBeginsOnce) {
         bus->setLocalPosition({-6, 0, -6});
         bus->addComponent<Rigidbody>()->velocity = {48, 0, 36};
         auto body = bus->addComponent<BoxCollider>();
-        body->isTrigger = true;
-        body->size = {1.5f, 1, 3};
+        body->setTrigger(true);
+        body->setSize({1.5f, 1, 3});
         for (int i = 0; i < 64; ++i) {
             auto wall = s.root("wall" + std::to_string(i));
             wall->setLocalPosition({2.5f * static_cast<float>(i % 8), 0, 2.5f * static_cast<float>(i / 8)});
@@ -376,7 +377,7 @@ TEST_F(EngineTest, AcrossAFieldOfBoxesEveryOverlapTheExactTestSeesBeginsOnce) {
         }
         auto wide = s.root("wide");
         wide->setLocalPosition({9, 0, 11});
-        wide->addComponent<BoxCollider>()->size = {40, 1, 0.5f};
+        wide->addComponent<BoxCollider>()->setSize({40, 1, 0.5f});
         wide->addComponent<Probe>();
     });
     auto bus = engine.scenes().find("bus")->getComponent<BoxCollider>();
@@ -402,23 +403,89 @@ TEST_F(EngineTest, AcrossAFieldOfBoxesEveryOverlapTheExactTestSeesBeginsOnce) {
     EXPECT_EQ(expected.back(), 1);
 }
 
+TEST_F(EngineTest, BoxesMovedOnlyThroughWhatHoldsThemBeginContactsAsTheExactTestSees) {
+    // The physics looks only at boxes whose objects were told moved: moves made between frames, through a
+    // parent two levels up, on an object with two boxes, and on one switched off and on again.
+    scene([](Scene& s) {
+        auto bus = s.root("bus");
+        bus->addComponent<Rigidbody>()->isKinematic = true;
+        bus->addComponent<BoxCollider>()->setTrigger(true);
+        auto arm = s.root("holder")->addChild("arm");
+        arm->addChild("held")->addComponent<BoxCollider>();
+        arm->child(0)->addComponent<Probe>();
+        auto twin = s.root("twin");
+        twin->addComponent<BoxCollider>()->setCenter({0, 0, 4});
+        twin->addComponent<BoxCollider>();
+        twin->addComponent<Probe>();
+        auto blink = s.root("blink");
+        blink->addComponent<BoxCollider>();
+        blink->addComponent<Probe>();
+    });
+    auto find = [&](const char* name) { return engine.scenes().find(name); };
+    const glm::vec3 away{0, 0, 50};
+    find("holder")->setLocalPosition(away);
+    find("twin")->setLocalPosition({30, 0, 0});
+    find("blink")->setLocalPosition({-30, 0, 0});
+    engine.tick(kStep);
+    struct Move {
+        const char* object;
+        glm::vec3 to;
+        bool switchOff = false;
+    };
+    const std::vector<Move> moves = {
+        {"holder", {0, 0, 0.5f}},        // through the parent's parent: in
+        {"holder", away},                // out
+        {"holder", {0.5f, 0, 0}},        // in again
+        {"twin", {0, 0, -4}},            // its first box (centre 4 ahead) comes in
+        {"twin", {0, 0, 0.8f}},          // the first leaves, the second comes in
+        {"blink", {30, 0, 30}, true},    // switched off while far
+        {"blink", {0.2f, 0, 0}, false},  // moved while off, switched on inside: begins
+        {"blink", {0.2f, 0, 0}, true},   // off: ends
+        {"blink", {0.3f, 0, 0}, false},  // on again: begins again
+    };
+    auto body = find("bus")->getComponent<BoxCollider>();
+    std::vector<BoxCollider*> all;
+    for (const char* name : {"held", "twin", "blink"})
+        for (const auto& c : find(name)->components())
+            if (auto* bc = dynamic_cast<BoxCollider*>(c.get())) all.push_back(bc);
+    std::vector<bool> was(all.size(), false);
+    std::map<std::string, int> expected;
+    for (const Move& m : moves) {
+        auto o = find(m.object);
+        if (m.switchOff) o->setActive(false);
+        o->setLocalPosition(m.to);
+        if (!m.switchOff) o->setActive(true);
+        engine.tick(kStep);
+        for (size_t k = 0; k < all.size(); ++k) {
+            const bool now = all[k]->participates() && body->overlaps(*all[k]);
+            if (now && !was[k]) ++expected[all[k]->gameObject()->name()];
+            was[k] = now;
+        }
+    }
+    for (const char* name : {"held", "twin", "blink"})
+        EXPECT_EQ(count(std::string(name) + ".contact:bus"), expected[name]) << name;
+    EXPECT_EQ(expected["held"], 2);
+    EXPECT_EQ(expected["twin"], 2);
+    EXPECT_EQ(expected["blink"], 2);
+}
+
 TEST_F(EngineTest, ABoxThatStaysPutBeginsAgainOnlyAfterItsOverlapEnded) {
     scene([](Scene& s) {
         auto zone = s.root("zone");
         zone->addComponent<Rigidbody>()->isKinematic = true;
-        zone->addComponent<BoxCollider>()->isTrigger = true;
+        zone->addComponent<BoxCollider>()->setTrigger(true);
         zone->addComponent<Probe>();
         auto walker = s.root("walker");
         walker->setLocalPosition({0.6f, 0, 0});
-        walker->addComponent<BoxCollider>()->size = {0.5f, 0.5f, 0.5f};
+        walker->addComponent<BoxCollider>()->setSize({0.5f, 0.5f, 0.5f});
     });
     auto zone = engine.scenes().find("zone")->getComponent<BoxCollider>();
     for (int i = 0; i < 3; ++i) engine.tick(kStep);
     EXPECT_EQ(count("zone.contact:walker"), 1);
     // Neither box moves: shrinking, switching off and turning into a plain box each end the overlap.
-    zone->size = {0.2f, 0.2f, 0.2f};
+    zone->setSize({0.2f, 0.2f, 0.2f});
     engine.tick(kStep);
-    zone->size = {1, 1, 1};
+    zone->setSize({1, 1, 1});
     engine.tick(kStep);
     EXPECT_EQ(count("zone.contact:walker"), 2);
     zone->enabled = false;
@@ -426,9 +493,9 @@ TEST_F(EngineTest, ABoxThatStaysPutBeginsAgainOnlyAfterItsOverlapEnded) {
     zone->enabled = true;
     engine.tick(kStep);
     EXPECT_EQ(count("zone.contact:walker"), 3);
-    zone->isTrigger = false;
+    zone->setTrigger(false);
     engine.tick(kStep);
-    zone->isTrigger = true;
+    zone->setTrigger(true);
     engine.tick(kStep);
     EXPECT_EQ(count("zone.contact:walker"), 4);
 }
@@ -523,7 +590,7 @@ TEST_F(EngineTest, FrameOrderIsStartInputPhysicsUpdateDelayedCalls) {
         auto probe = a->addComponent<Probe>();
         a->addComponent<Button>()->bind("Go", [] { note("press"); });
         a->addComponent<Rigidbody>();
-        a->addComponent<BoxCollider>()->isTrigger = true;
+        a->addComponent<BoxCollider>()->setTrigger(true);
         auto b = s.root("b");
         b->addComponent<BoxCollider>();
     });

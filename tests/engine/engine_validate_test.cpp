@@ -52,7 +52,7 @@ protected:
             auto bus = s.root("bus");
             bus->addComponent<Rigidbody>();
             bus->addComponent<Ticker>();
-            bus->addChild("trigger")->addComponent<BoxCollider>()->isTrigger = true;
+            bus->addChild("trigger")->addComponent<BoxCollider>()->setTrigger(true);
             auto level = s.root("level");
             level->setActive(false);
             level->addChild("wall")->addComponent<BoxCollider>();

@@ -92,7 +92,7 @@ TEST_F(Pedals, ReverseSoundsPlayUntilSwitchedOffAndTheBodyTriggerIsReArmedFiveSe
     EXPECT_FALSE(busTrigger()->enabled);
     run(0.2);
     EXPECT_TRUE(busTrigger()->enabled);
-    EXPECT_TRUE(busTrigger()->isTrigger);
+    EXPECT_TRUE(busTrigger()->isTrigger());
     EXPECT_TRUE(game::PlayerCollision::startcollide);
 }
 

@@ -60,8 +60,8 @@ TEST_F(LevelContent, EachLevelIsAnInactiveRootWithItsRoadObstaclesFinishLineTrig
         ASSERT_EQ(finish.size(), 1u);
         auto finishBox = finish[0]->getComponent<engine::BoxCollider>();
         ASSERT_TRUE(finishBox);
-        EXPECT_TRUE(finishBox->isTrigger);
-        EXPECT_GE(finishBox->size.x, plan.roadWidth);  // across the whole road
+        EXPECT_TRUE(finishBox->isTrigger());
+        EXPECT_GE(finishBox->size().x, plan.roadWidth);  // across the whole road
         EXPECT_NEAR(finish[0]->position().z, plan.roadLength - 10.0f, 0.5f);
 
         auto obstacles = taggedUnder(*root, "GameOver");
@@ -80,7 +80,7 @@ TEST_F(LevelContent, EachLevelIsAnInactiveRootWithItsRoadObstaclesFinishLineTrig
             auto triggers = taggedUnder(*root, tag);
             EXPECT_EQ(triggers.size(), n % every == 0 ? 1u : 0u) << tag;
             for (const auto* t : triggers) {
-                EXPECT_TRUE(t->getComponent<engine::BoxCollider>()->isTrigger);
+                EXPECT_TRUE(t->getComponent<engine::BoxCollider>()->isTrigger());
                 auto animator = t->parent()->getComponent<engine::Animator>();
                 ASSERT_TRUE(animator);
                 EXPECT_FALSE(animator->enabled);

@@ -62,7 +62,7 @@ bool BoxCollider::overlaps(const BoxCollider& other) const {
     glm::quat qa, qb;
     gameObject()->worldTransform(pa, qa);
     other.gameObject()->worldTransform(pb, qb);
-    return boxesOverlap(placeBox(center, size, pa, qa), placeBox(other.center, other.size, pb, qb));
+    return boxesOverlap(placeBox(center_, size_, pa, qa), placeBox(other.center_, other.size_, pb, qb));
 }
 
 }  // namespace engine

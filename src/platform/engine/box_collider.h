@@ -30,9 +30,25 @@ private:
 class BoxCollider final : public Component {
 public:
     EnabledFlag enabled;
-    bool isTrigger = false;
-    glm::vec3 center{0.0f};
-    glm::vec3 size{1.0f};
+
+    [[nodiscard]] bool isTrigger() const { return trigger_; }
+    [[nodiscard]] glm::vec3 center() const { return center_; }
+    [[nodiscard]] glm::vec3 size() const { return size_; }
+    // The shape is set through these, so the physics looks at the boxes' shapes only after a change.
+    void setTrigger(bool on) {
+        trigger_ = on;
+        ++shapeChanges_;
+    }
+    void setCenter(glm::vec3 c) {
+        center_ = c;
+        ++shapeChanges_;
+    }
+    void setSize(glm::vec3 s) {
+        size_ = s;
+        ++shapeChanges_;
+    }
+    /// Shape changes of any collider so far.
+    [[nodiscard]] static uint64_t shapeChanges() { return shapeChanges_; }
 
     /// The rigid body this collider belongs to: on its object or the nearest parent (or none).
     [[nodiscard]] Ref<Rigidbody> attachedRigidbody() const;
@@ -40,6 +56,12 @@ public:
     [[nodiscard]] bool participates() const;
     /// Whether two boxes overlap in world space (separating-axis test on the oriented boxes).
     [[nodiscard]] bool overlaps(const BoxCollider& other) const;
+
+private:
+    bool trigger_ = false;
+    glm::vec3 center_{0.0f};
+    glm::vec3 size_{1.0f};
+    inline static uint64_t shapeChanges_ = 0;
 };
 
 }  // namespace engine

@@ -136,9 +136,19 @@ void Physics::layOutBounds() {
     boundsStale_ = false;
     bounds_.clear();
     bodyFlags_.clear();
+    told_.clear();
+    changed_.clear();
+    sideBySide_ = true;
     for (size_t i : takingPart_) {
+        SceneObject* o = colliders_[i].object;
+        const auto k = static_cast<uint32_t>(bounds_.size());
+        if (k == 0 || bounds_[k - 1].object != o) {
+            // A slot below k that holds this object is one of its boxes earlier in this set, apart.
+            if (o->boxSlot_ < k && bounds_[o->boxSlot_].object == o) sideBySide_ = false;
+            o->boxSlot_ = k;
+        }
         Bound b{};
-        b.object = colliders_[i].object;
+        b.object = o;
         b.collider = colliders_[i].collider;
         b.entry = static_cast<uint32_t>(i);
         b.body = colliders_[i].body != nullptr;
@@ -147,35 +157,63 @@ void Physics::layOutBounds() {
         bodyFlags_.push_back(b.body);
     }
     boxes_.resize(bounds_.size());
+    lookAtAll_ = true;
     broad_.reset(bodyFlags_);
 }
 
 void Physics::refreshBounds() {
-    for (uint32_t k = 0; k < bounds_.size(); ++k) {
-        Bound& b = bounds_[k];
-        const BoxCollider& c = *b.collider;
-        const uint64_t version = b.object->worldVersion();
-        // Equal to the bit (so -0 and +0 differ).
-        const bool sameShape = b.seen && std::memcmp(&b.center, &c.center, sizeof(glm::vec3)) == 0 &&
-                               std::memcmp(&b.size, &c.size, sizeof(glm::vec3)) == 0;
-        b.unchanged = sameShape && b.version == version && b.trigger == c.isTrigger;
-        if (b.unchanged) continue;  // its reach and its box too are what they were
-        if (!sameShape) {
-            // A little slack over the exact test's sphere, so rounding can never drop a pair it would pass.
-            b.radius = (glm::length(c.size) * 0.5f + glm::length(c.center)) * 1.001f + 1e-3f;
-            b.size = c.size;
-            b.center = c.center;
+    const bool all = lookAtAll_ || shapesSeen_ != BoxCollider::shapeChanges();
+    lookAtAll_ = !sideBySide_;
+    shapesSeen_ = BoxCollider::shapeChanges();
+    // What changed at the last step and was not told moved since is unchanged now.
+    for (uint32_t k : changed_) bounds_[k].unchanged = true;
+    changed_.clear();
+    const auto n = static_cast<uint32_t>(bounds_.size());
+    if (all) {
+        for (uint32_t k = 0; k < n; ++k) refreshBound(k);
+    } else {
+        for (uint32_t slot : told_) {
+            const SceneObject* o = bounds_[slot].object;
+            for (uint32_t k = slot; k < n && bounds_[k].object == o; ++k) {
+                if (bounds_[k].looked) continue;
+                bounds_[k].looked = true;
+                looked_.push_back(k);
+                refreshBound(k);
+            }
         }
-        glm::vec3 p;
-        glm::quat q;
-        b.object->worldTransform(p, q);
-        b.seen = true;
-        b.version = version;
-        b.trigger = c.isTrigger;
-        b.placed = false;  // placed in the world when a pair first needs the exact test
-        const float r = b.radius;
-        broad_.place(k, {p.x - r, p.x + r, p.z - r, p.z + r});
+        for (uint32_t k : looked_) bounds_[k].looked = false;
+        looked_.clear();
     }
+    for (uint32_t slot : told_) bounds_[slot].told = false;
+    told_.clear();
+}
+
+void Physics::refreshBound(uint32_t k) {
+    Bound& b = bounds_[k];
+    const BoxCollider& c = *b.collider;
+    const uint64_t version = b.object->worldVersion();
+    const glm::vec3 size = c.size(), center = c.center();
+    // Equal to the bit (so -0 and +0 differ).
+    const bool sameShape = b.seen && std::memcmp(&b.center, &center, sizeof(glm::vec3)) == 0 &&
+                           std::memcmp(&b.size, &size, sizeof(glm::vec3)) == 0;
+    b.unchanged = sameShape && b.version == version && b.trigger == c.isTrigger();
+    if (b.unchanged) return;  // its reach and its box too are what they were
+    changed_.push_back(k);
+    if (!sameShape) {
+        // A little slack over the exact test's sphere, so rounding can never drop a pair it would pass.
+        b.radius = (glm::length(size) * 0.5f + glm::length(center)) * 1.001f + 1e-3f;
+        b.size = size;
+        b.center = center;
+    }
+    glm::vec3 p;
+    glm::quat q;
+    b.object->worldTransform(p, q);
+    b.seen = true;
+    b.version = version;
+    b.trigger = c.isTrigger();
+    b.placed = false;  // placed in the world when a pair first needs the exact test
+    const float r = b.radius;
+    broad_.place(k, {p.x - r, p.x + r, p.z - r, p.z + r});
 }
 
 const WorldBox& Physics::placed(uint32_t k) {

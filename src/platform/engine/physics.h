@@ -27,8 +27,9 @@ public:
     [[nodiscard]] size_t colliderCount() const { return colliders_.size(); }
 
 private:
-    friend class Engine;      // it steps the physics and hands it the world's components
-    friend class TestAccess;  // the engine tests' corruption helper; nothing in src/ defines it
+    friend class Engine;       // it steps the physics and hands it the world's components
+    friend class SceneObject;  // it tells when an object with a box in play moved
+    friend class TestAccess;   // the engine tests' corruption helper; nothing in src/ defines it
 
     /// Frame step 5; `activity` changes whenever an object was switched on or off since the last step.
     void step(float dt, uint64_t activity, Dispatcher& dispatcher);
@@ -60,6 +61,8 @@ private:
         bool unchanged;
         bool body;
         bool placed;     // boxes_ holds this box as it is now
+        bool told;       // its slot is in told_
+        bool looked;     // looked at in this step's refresh
         uint32_t entry;  // index into colliders_
         uint64_t id;     // the collider's: the pair key without a visit to the collider
         float radius;    // of the reach, worked out again only when the box's size or centre changed
@@ -67,6 +70,15 @@ private:
     void readInPlay();
     void layOutBounds();
     void refreshBounds();
+    void refreshBound(uint32_t k);
+    /// The object whose first box in play sits at `slot` moved (or, after a change of the set, an object
+    /// that no longer has one: the look finds nothing changed).
+    void boxMoved(uint32_t slot) {
+        if (slot < bounds_.size() && !bounds_[slot].told) {
+            bounds_[slot].told = true;
+            told_.push_back(slot);
+        }
+    }
     void consider(uint32_t x, uint32_t y);
     const WorldBox& placed(uint32_t k);
     void deliver(const Entry& a, const Entry& b, Dispatcher& dispatcher);
@@ -79,6 +91,14 @@ private:
     // The boxes in play (takingPart_'s), and the grid that pairs them, kept until that set changes.
     std::vector<Bound> bounds_;
     std::vector<WorldBox> boxes_;  // bounds_'s boxes placed in the world as of the last step
+    // Only boxes whose object was told moved are looked at, unless a collider's shape changed, the set was
+    // laid out again, or an object's boxes do not sit side by side in it (then every box, every step).
+    std::vector<uint32_t> told_;
+    std::vector<uint32_t> looked_;
+    std::vector<uint32_t> changed_;  // the boxes found changed at the last step
+    bool lookAtAll_ = true;
+    bool sideBySide_ = true;
+    uint64_t shapesSeen_ = 0;  // BoxCollider::shapeChanges() at the last refresh
     BroadPhase broad_;
     std::vector<std::pair<uint32_t, uint32_t>> candidates_;
     std::vector<size_t> inPlay_;  // scratch: the set read again, compared with takingPart_

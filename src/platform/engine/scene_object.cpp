@@ -199,7 +199,12 @@ glm::vec3 SceneObject::quatToEuler(glm::quat q) {
 void SceneObject::moved() {
     if (worldStale_) return;
     worldStale_ = true;
+    if (boxSlot_ != kNoBox) tellPhysicsMoved();
     for (auto& c : children_) c->moved();
+}
+
+void SceneObject::tellPhysicsMoved() const {
+    if (live_ && Engine::exists()) Engine::current().physics().boxMoved(boxSlot_);
 }
 
 void SceneObject::computeWorld() const {

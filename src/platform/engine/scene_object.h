@@ -127,6 +127,7 @@ private:
     friend class Engine;
     friend class Scene;
     friend class SceneManager;
+    friend class Physics;     // it marks the objects whose boxes are in play (boxSlot_)
     friend class TestAccess;  // the engine tests' corruption helper; nothing in src/ defines it
 
     void attach(std::shared_ptr<Component> c);
@@ -145,6 +146,7 @@ private:
     void refreshActive(bool parentActive);
     // The local transform changed: the world transforms of this subtree are worked out again when asked.
     void moved();
+    void tellPhysicsMoved() const;
     void computeWorld() const;
     void notifyDisable();
     /// Creates and enables the components of this active subtree, parent first.
@@ -170,7 +172,11 @@ private:
     mutable glm::vec3 worldPosition_{0.0f};
     mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     mutable bool worldStale_ = true;
+    // Where the physics keeps this object's first box in play, told when the world transform goes stale
+    // (the physics then looks only at boxes that moved). A left-over slot only costs the physics a look.
+    uint32_t boxSlot_ = kNoBox;
     mutable uint64_t worldVersion_ = 0;
+    static constexpr uint32_t kNoBox = ~uint32_t{0};
 };
 
 }  // namespace engine
