@@ -60,6 +60,16 @@ describe('a player on a phone', () => {
     await page.locator('[data-path="levelCompleteMenu"] .earned', { hasText: '+300 coins' }).waitFor();
     await closeAds(page, 1500);
     await page.screenshot({ path: artifactPath('level-complete.png') });
+    // No button of the menu sits under a banner (the large one comes up in a lower corner).
+    const rects = (sel) => page.locator(sel).evaluateAll((els) => els.map((e) => {
+      const r = e.getBoundingClientRect();
+      return { name: e.dataset.op || e.dataset.adBanner, l: r.left, r: r.right, t: r.top, b: r.bottom };
+    }));
+    const banners = await rects('#ads .ad-banner');
+    assert.ok(banners.some((b) => b.name === '300x250'), 'the large banner is up beside the menu');
+    for (const k of await rects('[data-path="levelCompleteMenu"] [data-op]'))
+      for (const b of banners)
+        assert.ok(k.r <= b.l || k.l >= b.r || k.b <= b.t || k.t >= b.b, `${k.name} is clear of the ${b.name} banner`);
 
     // Level 2 is played at night in the rain; its cabin view has the dashboard.
     await tapOp(page, 'OnNextClick');
