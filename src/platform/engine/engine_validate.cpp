@@ -164,6 +164,25 @@ std::vector<std::string> Engine::validate() const {
             if (a != physics_.active_.size())
                 report("the physics' active set holds entries out of order or out of range");
         }
+        // The boxes in play as laid out: each object carries its first box's slot, and one whose world
+        // transform changed since the physics last looked has told it (it looks at no other box), unless
+        // every box is to be looked at anyway.
+        const Physics& p = physics_;
+        const bool lookAll = p.lookAtAll_ || p.shapesSeen_ != BoxCollider::shapeChanges();
+        for (uint32_t k = 0; same && !p.boundsStale_ && p.sideBySide_ && k < p.bounds_.size(); ++k) {
+            const SceneObject* o = p.bounds_[k].object;
+            if (o != p.colliders_[p.bounds_[k].entry].object) {
+                report("the physics' box " + std::to_string(k) + " is not on its collider's object");
+                break;
+            }
+            if (k > 0 && p.bounds_[k - 1].object == o) continue;
+            if (o->boxSlot_ != k)
+                report(describe(*o) + " has slot " + std::to_string(o->boxSlot_) +
+                       " for its first box in play, " + std::to_string(k));
+            else if (!lookAll && (o->worldStale_ || o->worldVersion_ != p.bounds_[k].version) &&
+                     !p.bounds_[k].told)
+                report(describe(*o) + " moved without telling the physics");
+        }
     }
     return problems;
 }
