@@ -73,7 +73,7 @@ private:
     friend class TestAccess;  // the engine tests' corruption helper; nothing in src/ defines it
 
     void scheduleCall(void (Component::*op)(), float seconds, std::string_view name);
-    void setObject(const std::shared_ptr<SceneObject>& object) { object_ = object; }
+    void setObject(Ref<SceneObject> object) { object_ = std::move(object); }
 
     Ref<SceneObject> object_;
     uint64_t id_ = newRunId();

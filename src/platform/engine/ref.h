@@ -17,6 +17,8 @@ public:
     Ref(std::nullptr_t) {}
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
     Ref(const std::shared_ptr<U>& p) : weak_(p), raw_(p.get()), id_(p ? p->id() : 0) {}
+    /// From a weak pointer and the object it points at (an object handing out its own weak_from_this()).
+    Ref(std::weak_ptr<T> weak, T* raw) : weak_(std::move(weak)), raw_(raw), id_(raw ? raw->id() : 0) {}
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
     Ref(const Ref<U>& other)
         : weak_(other.weak()), raw_(other.weak().expired() ? nullptr : other.getOrNull()), id_(other.id()) {}

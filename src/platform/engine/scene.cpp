@@ -6,10 +6,11 @@ namespace engine {
 
 Ref<SceneObject> Scene::root(std::string name) {
     auto object = std::make_shared<SceneObject>(std::move(name));
-    roots_.push_back(object);
     // A new object has no components yet: the engine's lists stay as they are.
     if (live_) object->setLive(true);
-    return object;
+    Ref<SceneObject> handle(object);
+    roots_.push_back(std::move(object));
+    return handle;
 }
 
 }  // namespace engine

@@ -29,26 +29,31 @@ Ref<SceneObject> SceneObject::addChild(std::string name) {
     auto child = std::make_shared<SceneObject>(std::move(name));
     child->parent_ = this;
     child->activeInHierarchy_ = activeInHierarchy_ && child->activeSelf_;
-    children_.push_back(child);
     // A new object has no components yet: the engine's lists stay as they are.
     if (live_) child->live_ = true;
-    return child;
+    // The handle first, then the list takes the pointer over: the count moves once, not three times.
+    Ref<SceneObject> handle(child);
+    children_.push_back(std::move(child));
+    return handle;
 }
 
 void SceneObject::attach(std::shared_ptr<Component> c) {
-    c->setObject(shared_from_this());
+    // The handle comes from the object's own weak pointer: no strong count taken and dropped for it.
+    c->setObject(Ref<SceneObject>(weak_from_this(), this));
+    if (!live_) {
+        components_.push_back(std::move(c));
+        return;
+    }
     components_.push_back(c);
-    if (live_) {
-        Engine::current().componentAdded(c, *this);
-        Engine::current().markStartsPending(c->listIndex);
-        if (activeInHierarchy_) {
-            Dispatcher& d = Engine::current().dispatcher();
-            c->awoken = true;
-            d.run(*c, "awake", [&] { c->awake(); });
-            if (activeInHierarchy_ && !c->enabledNotified) {
-                c->enabledNotified = true;
-                d.run(*c, "onEnable", [&] { c->onEnable(); });
-            }
+    Engine::current().componentAdded(c, *this);
+    Engine::current().markStartsPending(c->listIndex);
+    if (activeInHierarchy_) {
+        Dispatcher& d = Engine::current().dispatcher();
+        c->awoken = true;
+        d.run(*c, "awake", [&] { c->awake(); });
+        if (activeInHierarchy_ && !c->enabledNotified) {
+            c->enabledNotified = true;
+            d.run(*c, "onEnable", [&] { c->onEnable(); });
         }
     }
 }

@@ -54,8 +54,9 @@ public:
         auto c = std::make_shared<T>();
         c->overridesUpdate = !std::is_same_v<decltype(&T::update), void (Component::*)()>;
         c->type_ = componentType<T>();
-        attach(c);
-        return Ref<T>(c);
+        Ref<T> handle(c);
+        attach(std::move(c));
+        return handle;
     }
     /// The first component of type T, or an unset Ref (defined with Component, in component.h).
     template <class T>
