@@ -23,6 +23,7 @@
 #include "platform/engine/light.h"
 #include "platform/engine/mesh_renderer.h"
 #include "platform/engine/rigidbody.h"
+#include "scenes/object_names.h"
 
 namespace scenes {
 namespace {
@@ -30,14 +31,14 @@ namespace {
 using engine::Ref;
 using engine::SceneObject;
 
-Ref<SceneObject> child(const Ref<SceneObject>& parent, const std::string& name, bool active = true) {
-    auto o = parent->addChild(name);
+Ref<SceneObject> child(const Ref<SceneObject>& parent, std::string name, bool active = true) {
+    auto o = parent->addChild(std::move(name));
     o->setActive(active);
     return o;
 }
 
-Ref<SceneObject> image(const Ref<SceneObject>& parent, const std::string& name, bool active = true) {
-    auto o = child(parent, name, active);
+Ref<SceneObject> image(const Ref<SceneObject>& parent, std::string name, bool active = true) {
+    auto o = child(parent, std::move(name), active);
     o->addComponent<engine::Image>();
     return o;
 }
@@ -47,10 +48,6 @@ Ref<SceneObject> button(const Ref<SceneObject>& parent, const std::string& op, F
     auto o = image(parent, op);
     o->addComponent<engine::Button>()->bind(op, std::move(handler));
     return o;
-}
-
-std::string slot(const std::string& field, size_t i) {
-    return field + "[" + std::to_string(i) + "]";
 }
 
 // Places a child at a position given in its parent's space, looking at another point of that space.
@@ -127,23 +124,23 @@ void buildCameras(const GameplayRig& rig, const Ref<game::CameraChange>& cc,
     // Appended after the bus's own children: the bus's child 0 is the object the camera cycle switches off.
     for (size_t b = 0; b < rig.buses.size(); ++b) {
         const auto& bus = rig.buses[b];
-        auto first = child(bus, slot("Camera", 2 * b), false);
+        auto first = child(bus, indexed("Camera", 2 * b), false);
         place(first, {0.0f, 5.0f, -14.0f}, {0.0f, 1.5f, 4.0f});
-        auto second = child(bus, slot("Camera", 2 * b + 1), false);
+        auto second = child(bus, indexed("Camera", 2 * b + 1), false);
         place(second, {7.0f, 2.5f, 3.0f}, {0.0f, 1.5f, 0.0f});
-        auto extra = child(bus, slot("Camera", 8 + b), false);
+        auto extra = child(bus, indexed("Camera", 8 + b), false);
         place(extra, {0.0f, 2.2f, 4.5f}, {0.0f, 2.0f, 20.0f});
         cc->Camera[2 * b] = first;
         cc->Camera[2 * b + 1] = second;
         cc->Camera[8 + b] = extra;
 
-        auto body = child(bus, slot("BusBody", b));
-        auto shell = child(body, slot("mesh", b));
+        auto body = child(bus, indexed("BusBody", b));
+        auto shell = child(body, indexed("mesh", b));
         shell->addComponent<engine::MeshRenderer>();
         cc->BusBody[b] = body;
         dv->mesh.push_back(shell);
 
-        auto dash = image(bus, slot("dashboard", b), false);
+        auto dash = image(bus, indexed("dashboard", b), false);
         dash->setLocalPosition({0.0f, 2.0f, 5.0f});
         dv->dashboard.push_back(dash);
     }
@@ -190,9 +187,9 @@ glm::vec3 toWorld(const Ref<SceneObject>& root, glm::vec3 local) {
 
 // A walker going from `from` to `to` (both in the scenery group's space). Its point must not move with
 // it, so both sit side by side in a holder: child 0 the walker, child 1 its point.
-Ref<SceneObject> walker(const Ref<SceneObject>& group, const std::string& name, glm::vec3 from, glm::vec3 to,
+Ref<SceneObject> walker(const Ref<SceneObject>& group, std::string name, glm::vec3 from, glm::vec3 to,
                         float speed) {
-    auto holder = child(group, name);
+    auto holder = child(group, std::move(name));
     auto w = child(holder, "walker");
     w->setLocalPosition(from);
     w->addComponent<engine::MeshRenderer>();
@@ -211,7 +208,7 @@ void addPedestrians(const Ref<SceneObject>& group, int n, float roadLength) {
         const float z = roadLength * static_cast<float>(k + 1) / static_cast<float>(count + 1);
         const glm::vec3 from{side * (kClear + 5.0f + static_cast<float>(k % 3) * 2.0f), 0.0f, z};
         const glm::vec3 to{side * kWalkTo, 0.0f, z + 6.0f};
-        walker(group, "pedestrian[" + std::to_string(k) + "]", from, to,
+        walker(group, indexed("pedestrian", static_cast<size_t>(k)), from, to,
                1.2f + 0.1f * static_cast<float>(n % 5));
     }
 }
@@ -241,7 +238,7 @@ void addWindmills(const Ref<SceneObject>& group, int n, float roadLength) {
     const int count = 1 + n % 2;
     for (int k = 0; k < count; ++k) {
         const float side = (k + n) % 2 == 0 ? -1.0f : 1.0f;
-        auto tower = child(group, "windmill[" + std::to_string(k) + "]");
+        auto tower = child(group, indexed("windmill", static_cast<size_t>(k)));
         tower->setLocalPosition({side * (kClear + 20.0f + static_cast<float>(k) * 6.0f), 0.0f,
                                  roadLength * (0.25f + 0.5f * static_cast<float>(k))});
         tower->addComponent<engine::MeshRenderer>();
@@ -269,7 +266,7 @@ void addStopCrossing(const Ref<SceneObject>& group, int n, float roadLength) {
     const int count = 1 + n % 2;
     for (int k = 0; k < count; ++k) {
         const float dz = static_cast<float>(k) * 2.0f - 1.0f;
-        auto w = walker(group, "crossingWalker[" + std::to_string(k) + "]",
+        auto w = walker(group, indexed("crossingWalker", static_cast<size_t>(k)),
                         {side * (kWalkTo + 11.0f + static_cast<float>(k) * 2.0f), 1.0f, z + dz},
                         {side * kWalkTo, 1.0f, z + dz}, 1.0f + 0.2f * static_cast<float>(k));
         w->setTag("Object_stop");
@@ -283,10 +280,10 @@ void addCubes(const Ref<SceneObject>& group, float roadLength) {
     holder->setLocalPosition({-(kClear + 2.0f), 0.0f, roadLength * 0.15f});
     auto cubes = holder->addComponent<game::PlayersCube>();
     for (int k = 0; k < 2; ++k) {
-        auto c = child(holder, "cubes[" + std::to_string(k) + "]");
+        auto c = child(holder, indexed("cubes", static_cast<size_t>(k)));
         c->setLocalPosition({-static_cast<float>(k), 0.5f, 2.0f * static_cast<float>(k)});
         cubes->cubes.push_back(c);
-        auto d = child(holder, "dropcubes[" + std::to_string(k) + "]");
+        auto d = child(holder, indexed("dropcubes", static_cast<size_t>(k)));
         d->setLocalPosition({-static_cast<float>(k), 0.5f, 6.0f + 2.0f * static_cast<float>(k)});
         cubes->dropcubes.push_back(d);
     }

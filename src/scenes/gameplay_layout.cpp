@@ -20,6 +20,7 @@
 #include "platform/vehicle/driving_camera.h"
 #include "scenes/driving_rig.h"
 #include "scenes/level_content.h"
+#include "scenes/object_names.h"
 
 namespace scenes {
 namespace {
@@ -36,18 +37,14 @@ struct BusShape {
 // Garage order; the lengths match the garage cards of the menu.
 constexpr std::array<BusShape, 4> kBuses{{{10.4f, 2.55f}, {12.0f, 2.55f}, {18.1f, 2.55f}, {13.6f, 2.55f}}};
 
-std::string indexed(const char* field, size_t i) {
-    return std::string(field) + "[" + std::to_string(i) + "]";
-}
-
-Ref<SceneObject> child(const Ref<SceneObject>& parent, const std::string& name, bool active = true) {
-    auto o = parent->addChild(name);
+Ref<SceneObject> child(const Ref<SceneObject>& parent, std::string name, bool active = true) {
+    auto o = parent->addChild(std::move(name));
     if (!active) o->setActive(false);
     return o;
 }
 
-Ref<SceneObject> sound(const Ref<SceneObject>& parent, const std::string& name, bool loop = false) {
-    auto o = child(parent, name, false);
+Ref<SceneObject> sound(const Ref<SceneObject>& parent, std::string name, bool loop = false) {
+    auto o = child(parent, std::move(name), false);
     o->addComponent<engine::Sound>()->loop = loop;
     return o;
 }

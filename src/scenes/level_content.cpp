@@ -12,6 +12,7 @@
 #include "platform/engine/deferred_build.h"
 #include "platform/engine/mesh_renderer.h"
 #include "scenes/driving_rig.h"
+#include "scenes/object_names.h"
 
 namespace scenes {
 namespace {
@@ -21,10 +22,6 @@ using engine::SceneObject;
 constexpr float kKerbStep = 5.0f;
 // Half the width of the widest bus of the garage, with a hand's breadth to spare.
 constexpr float kWidestBusHalf = 1.4f;
-
-std::string indexed(const char* field, int i) {
-    return std::string(field) + "[" + std::to_string(i) + "]";
-}
 
 void place(SceneObject& o, glm::vec3 position, float yaw) {
     o.setPosition(position);
@@ -46,7 +43,7 @@ void animatedTrigger(Ref<SceneObject> levelRoot, const char* name, const char* t
     auto holder = levelRoot->addChild(name);
     place(*holder, box.centre - glm::vec3(0.0f, box.size.y * 0.5f, 0.0f), box.yaw);
     holder->addComponent<engine::Animator>()->enabled = false;
-    auto prop = holder->addChild(std::string(name) + "Prop");
+    auto prop = holder->addChild(std::string(name).append("Prop"));
     prop->setLocalPosition({box.size.x * 0.5f + 2.0f, 0.0f, 0.0f});
     prop->addComponent<engine::MeshRenderer>();
     auto trigger = holder->addChild(triggerName);
@@ -72,7 +69,7 @@ void buildLevelContent(Ref<SceneObject> levelRoot, const LevelPlan& plan) {
     auto road = levelRoot->addChild("Road");
     for (size_t i = 0; i < plan.road.size(); ++i) {
         const auto& seg = plan.road[i];
-        auto o = road->addChild("RoadSegment " + std::to_string(i));
+        auto o = road->addChild(numbered("RoadSegment ", i));
         place(*o, seg.centre, seg.yaw);
         o->addComponent<engine::MeshRenderer>();
     }
@@ -85,7 +82,7 @@ void buildLevelContent(Ref<SceneObject> levelRoot, const LevelPlan& plan) {
 
     auto obstacles = levelRoot->addChild("Obstacles");
     for (size_t i = 0; i < plan.obstacles.size(); ++i)
-        solid(obstacles, "Obstacle " + std::to_string(i), plan.obstacles[i].box)->setTag("GameOver");
+        solid(obstacles, numbered("Obstacle ", i), plan.obstacles[i].box)->setTag("GameOver");
 
     auto finish = levelRoot->addChild("FinishLine");
     finish->setTag("finishline");
@@ -101,7 +98,7 @@ void buildLevelContent(Ref<SceneObject> levelRoot, const LevelPlan& plan) {
 }
 
 Ref<SceneObject> buildLevel(Ref<SceneObject> levelRoot, const LevelPlan& plan) {
-    auto start = levelRoot->addChild(indexed("startPos", plan.number - 1));
+    auto start = levelRoot->addChild(indexed("startPos", static_cast<size_t>(plan.number - 1)));
     place(*start, plan.startPosition, plan.startYaw);
     buildLevelContent(levelRoot, plan);
     return start;
@@ -110,10 +107,10 @@ Ref<SceneObject> buildLevel(Ref<SceneObject> levelRoot, const LevelPlan& plan) {
 LevelObjects buildLevels(engine::Scene& scene) {
     LevelObjects out;
     for (int n = 1; n <= kLevelCount; ++n) {
-        auto root = scene.root(indexed("levels", n - 1));
+        auto root = scene.root(indexed("levels", static_cast<size_t>(n - 1)));
         root->setActive(false);
         const LevelPlan& plan = planLevel(n);
-        auto start = root->addChild(indexed("startPos", n - 1));
+        auto start = root->addChild(indexed("startPos", static_cast<size_t>(n - 1)));
         place(*start, plan.startPosition, plan.startYaw);
         // The road, obstacles, triggers and scenery are built when the level is first switched on: a level
         // scene plays one level, and building all fifty at every load would cost more than playing it.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 
 #include "ads/analytics.h"
 #include "ads/open_ad_manager.h"
@@ -13,6 +14,7 @@
 #include "platform/engine/sound.h"
 #include "platform/engine/text.h"
 #include "scenes/driving_rig.h"
+#include "scenes/object_names.h"
 
 namespace scenes {
 namespace {
@@ -43,8 +45,8 @@ constexpr std::array<BusCard, 4> kBuses{{
 constexpr std::array<const char*, 3> kModes{"CityMode", "HighwayMode", "HillMode"};
 constexpr std::array<const char*, 3> kWeathers{"Sunny", "Cloudy", "Rainy"};
 
-Ref<SceneObject> child(const Ref<SceneObject>& parent, const std::string& name, bool active = true) {
-    auto o = parent->addChild(name);
+Ref<SceneObject> child(const Ref<SceneObject>& parent, std::string name, bool active = true) {
+    auto o = parent->addChild(std::move(name));
     if (!active) o->setActive(false);
     return o;
 }
@@ -112,7 +114,7 @@ void buildGaragePanel(const Ref<SceneObject>& canvas, const Ref<MainMenuHandler>
 
     for (size_t i = 0; i < kBuses.size(); ++i) {
         const BusCard& bus = kBuses[i];
-        auto card = child(trainPanel, "BusSpecs[" + std::to_string(i) + "]", i == 0);
+        auto card = child(trainPanel, indexed("BusSpecs", i), i == 0);
         label(card, "Name", bus.name);
         label(card, "Length", bus.length);
         label(card, "Seats", bus.seats);
@@ -195,7 +197,7 @@ void buildLevelPanel(const Ref<SceneObject>& canvas, const Ref<MainMenuHandler>&
     for (int i = 0; i < kLevelCount; ++i) {
         // Child 0 and 2 are the open look, child 1 the lock marker; only level 1 starts open.
         bool open = i == 0;
-        auto levelButton = child(panel, "levels[" + std::to_string(i) + "]");
+        auto levelButton = child(panel, indexed("levels", static_cast<size_t>(i)));
         child(levelButton, "Open", open)->addComponent<engine::Image>();
         auto lock = child(levelButton, "Lock", !open);
         lock->addComponent<engine::Image>();
@@ -237,7 +239,7 @@ void buildMainMenu(engine::Scene& scene) {
     target->setPosition({0.0f, 1.2f, 0.0f});
     for (size_t i = 0; i < kBuses.size(); ++i) {
         // The main screen shows the third bus.
-        auto model = child(garage, "Train[" + std::to_string(i) + "]", i == 2);
+        auto model = child(garage, indexed("Train", i), i == 2);
         model->addComponent<engine::MeshRenderer>();
         mm->Train.push_back(model);
     }
