@@ -1,7 +1,9 @@
 #include "scenes/level_content.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,14 @@ const std::vector<glm::vec3>& kerbLine(const LevelPlan& plan) {
             it->second.push_back(roadCentre(plan.number, std::min(z, plan.roadLength)));
     return it->second;
 }
+// The start point's turn: every level scene places all fifty start points, so each is worked out once.
+// Only the main thread builds scenes.
+glm::quat startRotation(const LevelPlan& plan) {
+    static std::array<std::optional<glm::quat>, kLevelCount + 1> turns;
+    auto& turn = turns.at(static_cast<size_t>(plan.number));
+    if (!turn) turn = SceneObject::eulerToQuat({0.0f, plan.startYaw, 0.0f});
+    return *turn;
+}
 }  // namespace
 
 void buildLevelContent(Ref<SceneObject> levelRoot, const LevelPlan& plan) {
@@ -111,7 +121,9 @@ LevelObjects buildLevels(engine::Scene& scene) {
         root->setActive(false);
         const LevelPlan& plan = planLevel(n);
         auto start = root->addChild(indexed("startPos", static_cast<size_t>(n - 1)));
-        place(*start, plan.startPosition, plan.startYaw);
+        // place() with the turn worked out once: setEulerAngles is setRotation of that very quaternion.
+        start->setPosition(plan.startPosition);
+        start->setRotation(startRotation(plan));
         // The road, obstacles, triggers and scenery are built when the level is first switched on: a level
         // scene plays one level, and building all fifty at every load would cost more than playing it.
         root->addComponent<engine::DeferredBuild>()->build = [n](Ref<SceneObject> r) {
