@@ -5,7 +5,7 @@
 namespace engine {
 
 Ref<SceneObject> Scene::root(std::string name) {
-    auto object = std::make_shared<SceneObject>(std::move(name));
+    auto object = makeInScene<SceneObject>(std::move(name));
     // A new object has no components yet: the engine's lists stay as they are.
     if (live_) object->setLive(true);
     Ref<SceneObject> handle(object);

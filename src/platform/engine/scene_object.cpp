@@ -26,7 +26,7 @@ Ref<SceneObject> SceneObject::parent() const {
 }
 
 Ref<SceneObject> SceneObject::addChild(std::string name) {
-    auto child = std::make_shared<SceneObject>(std::move(name));
+    auto child = makeInScene<SceneObject>(std::move(name));
     child->parent_ = this;
     child->activeInHierarchy_ = activeInHierarchy_ && child->activeSelf_;
     // A new object has no components yet: the engine's lists stay as they are.

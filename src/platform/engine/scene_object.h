@@ -13,6 +13,7 @@
 #include "platform/engine/engine_assert.h"
 #include "platform/engine/ref.h"
 #include "platform/engine/run_id.h"
+#include "platform/engine/scene_memory.h"
 
 namespace engine {
 
@@ -51,7 +52,7 @@ public:
     /// Adds a component; on an object already live and active it is created (awake) at once.
     template <class T>
     Ref<T> addComponent() {
-        auto c = std::make_shared<T>();
+        auto c = makeInScene<T>();
         c->overridesUpdate = !std::is_same_v<decltype(&T::update), void (Component::*)()>;
         c->type_ = componentType<T>();
         Ref<T> handle(c);
