@@ -28,7 +28,8 @@ void* SceneMemory::allocate(size_t bytes) {
         freeLists[c] = b->next;
         return b;
     }
-    return ::operator new(c * kGrain);
+    const size_t blockBytes = c * kGrain;
+    return ::operator new(blockBytes);
 }
 
 void SceneMemory::deallocate(void* block, size_t bytes) noexcept {
