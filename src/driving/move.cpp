@@ -35,8 +35,11 @@ void Move::start() {
 
 void Move::update() {
     if (!wellFormed()) return;
-    const auto& self = gameObject();
-    currentPosiition = self->position();
+    engine::SceneObject& self = *gameObject();
+    // Position and rotation in one question, before the move: moving first would leave the rotation to be
+    // worked out again from the parent's (the same bits, as the position does not enter it).
+    glm::quat turn;
+    self.worldTransform(currentPosiition, turn);
     if (V3Equal(currentPosiition, targetPos)) {
         // Both indices go back to 0 at the wrap so the mover goes on around its path. The orientation
         // index is tested against the number of points: orientations past that are never used.
@@ -46,8 +49,8 @@ void Move::update() {
         targetOr = orients[indexo];
         targetTurn = engine::SceneObject::eulerToQuat(targetOr);
     }
-    self->setPosition(currentPosiition + (targetPos - currentPosiition) * kShare);
-    self->setRotation(nlerp(self->rotation(), targetTurn, kShare));
+    self.setPosition(currentPosiition + (targetPos - currentPosiition) * kShare);
+    self.setRotation(nlerp(turn, targetTurn, kShare));
 }
 
 }  // namespace game
