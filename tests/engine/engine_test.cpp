@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <string>
@@ -549,6 +551,53 @@ TEST_F(EngineTest, WorldTransformsFollowEveryChangeAbove) {
     root->destroy();
     engine.tick(kStep);
     EXPECT_EQ(held->position(), held->localPosition());
+}
+
+// The engine keeps world transforms between questions and, after a move, keeps the rotations. Whatever the
+// order of moves, turns and questions, the kept values must be the bits a fresh chain works out.
+TEST_F(EngineTest, KeptWorldTransformsEqualAFreshChainToTheBit) {
+    Scene& s = scene([](Scene&) {});
+    using Chain = std::vector<Ref<SceneObject>>;
+    auto makeChain = [&](const std::string& name) {
+        Chain c{s.root(name)};
+        c.push_back(c[0]->addChild("mid"));
+        c.push_back(c[1]->addChild("leaf"));
+        return c;
+    };
+    struct Step {
+        const char* what;
+        std::function<void(const Chain&)> change;
+        bool ask;  // compare afterwards (else the next change meets values not yet worked out)
+    };
+    const std::vector<Step> steps{
+        {"leaf turns", [](const Chain& c) { c[2]->setLocalRotation(SceneObject::eulerToQuat({0, 0, 30})); }, true},
+        {"mid moves, unasked", [](const Chain& c) { c[1]->setLocalPosition({1, 2, 3}); }, false},
+        {"root turns above it", [](const Chain& c) { c[0]->setEulerAngles({0, 90, 0}); }, true},
+        {"mid moves in world space", [](const Chain& c) { c[1]->setPosition({4, 0, 0}); }, true},
+        {"leaf turns about itself", [](const Chain& c) { c[2]->rotateSelf({10, 0, 0}); }, true},
+        {"root moves", [](const Chain& c) { c[0]->setLocalPosition({0, 5, 0}); }, true},
+        {"leaf moves, unasked", [](const Chain& c) { c[2]->setLocalPosition({0, 0, 2}); }, false},
+        {"mid turns back to none", [](const Chain& c) { c[1]->setRotation(glm::quat(1, 0, 0, 0)); }, true},
+        {"root turns back to none", [](const Chain& c) { c[0]->setLocalRotation(glm::quat(1, 0, 0, 0)); }, true},
+    };
+    auto bits = [](auto v) {
+        std::vector<uint32_t> out;
+        for (int i = 0; i < v.length(); ++i) out.push_back(std::bit_cast<uint32_t>(v[i]));
+        return out;
+    };
+    const Chain kept = makeChain("kept");
+    for (size_t k = 0; k < steps.size(); ++k) {
+        SCOPED_TRACE(steps[k].what);
+        steps[k].change(kept);
+        if (!steps[k].ask) continue;
+        // A new chain given the same changes with no question between them, then asked once.
+        const Chain fresh = makeChain("fresh" + std::to_string(k));
+        for (size_t j = 0; j <= k; ++j) steps[j].change(fresh);
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(bits(kept[i]->position()), bits(fresh[i]->position())) << i;
+            EXPECT_EQ(bits(kept[i]->rotation()), bits(fresh[i]->rotation())) << i;
+        }
+    }
 }
 
 // Under an unrotated parent the engine skips the turn; every bit must still be what the full sums give.

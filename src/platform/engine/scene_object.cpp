@@ -17,7 +17,7 @@ SceneObject::SceneObject(std::string name) : name_(std::move(name)) {}
 SceneObject::~SceneObject() {
     for (auto& c : children_) {
         c->parent_ = nullptr;
-        c->moved();
+        c->turned();
     }
 }
 
@@ -129,7 +129,7 @@ void SceneObject::detachChildMarked() {
     std::erase_if(children_, [](const std::shared_ptr<SceneObject>& c) {
         if (c->destroyed_) {
             c->parent_ = nullptr;
-            c->moved();
+            c->turned();
         }
         return c->destroyed_;
     });
@@ -157,18 +157,18 @@ bool plain(const V& v) {
     }
     return ok;
 }
-// q * v, and q * r for quaternions, and the same by q's inverse.
-glm::vec3 turned(const glm::quat& q, glm::vec3 v) {
-    return isIdentity(q) && plain(v) ? v : q * v;
+// q * v, and q * r for quaternions, and the same by q's inverse; `identity` is isIdentity(q), known.
+glm::vec3 turn(const glm::quat& q, bool identity, glm::vec3 v) {
+    return identity && plain(v) ? v : q * v;
 }
-glm::quat turned(const glm::quat& q, glm::quat r) {
-    return isIdentity(q) && plain(r) ? r : q * r;
+glm::quat turn(const glm::quat& q, bool identity, glm::quat r) {
+    return identity && plain(r) ? r : q * r;
 }
-glm::vec3 unturned(const glm::quat& q, glm::vec3 v) {
-    return isIdentity(q) && plain(v) ? v : glm::inverse(q) * v;
+glm::vec3 unturn(const glm::quat& q, bool identity, glm::vec3 v) {
+    return identity && plain(v) ? v : glm::inverse(q) * v;
 }
-glm::quat unturned(const glm::quat& q, glm::quat r) {
-    return isIdentity(q) && plain(r) ? r : glm::inverse(q) * r;
+glm::quat unturn(const glm::quat& q, bool identity, glm::quat r) {
+    return identity && plain(r) ? r : glm::inverse(q) * r;
 }
 
 // glm::angleAxis, without the sine and cosine of a zero angle (most turns are about one axis): sin(±0) is
@@ -212,16 +212,30 @@ void SceneObject::tellPhysicsMoved() const {
     if (live_ && Engine::exists()) Engine::current().physics().boxMoved(boxSlot_);
 }
 
+void SceneObject::turned() {
+    // A stale rotation is stale for the whole subtree, positions and all; below a position-only change it
+    // is not, so the walk goes on through objects that are only position-stale.
+    if (rotationStale_) return;
+    rotationStale_ = true;
+    if (!worldStale_ && boxSlot_ != kNoBox) tellPhysicsMoved();
+    worldStale_ = true;
+    for (auto& c : children_) c->turned();
+}
+
 void SceneObject::computeWorld() const {
     // Parents first, the same sums as walking up each time, so a cached value equals a fresh one bit for bit.
+    // The rotation does not depend on any position: after a move it is still the one worked out last.
     if (!parent_) {
         worldPosition_ = localPosition_;
-        worldRotation_ = localRotation_;
+        if (rotationStale_) worldRotation_ = localRotation_;
     } else {
         if (parent_->worldStale_) parent_->computeWorld();
-        worldPosition_ = parent_->worldPosition_ + turned(parent_->worldRotation_, localPosition_);
-        worldRotation_ = turned(parent_->worldRotation_, localRotation_);
+        const glm::quat& q = parent_->worldRotation_;
+        worldPosition_ = parent_->worldPosition_ + turn(q, parent_->worldIdentity_, localPosition_);
+        if (rotationStale_) worldRotation_ = turn(q, parent_->worldIdentity_, localRotation_);
     }
+    if (rotationStale_) worldIdentity_ = isIdentity(worldRotation_);
+    rotationStale_ = false;
     worldStale_ = false;
     ++worldVersion_;
 }
@@ -247,7 +261,7 @@ void SceneObject::setPosition(glm::vec3 world) {
     glm::vec3 pp;
     glm::quat pq;
     parent_->worldTransform(pp, pq);
-    setLocalPosition(unturned(pq, world - pp));
+    setLocalPosition(unturn(pq, parent_->worldIdentity_, world - pp));
 }
 
 glm::quat SceneObject::rotation() const {
@@ -258,7 +272,12 @@ glm::quat SceneObject::rotation() const {
 }
 
 void SceneObject::setRotation(glm::quat world) {
-    setLocalRotation(parent_ ? unturned(parent_->rotation(), world) : world);
+    if (!parent_) {
+        setLocalRotation(world);
+        return;
+    }
+    const glm::quat pq = parent_->rotation();
+    setLocalRotation(unturn(pq, parent_->worldIdentity_, world));
 }
 
 glm::vec3 SceneObject::eulerAngles() const { return quatToEuler(rotation()); }

@@ -80,7 +80,7 @@ public:
         q = glm::normalize(q);
         if (sameBits(q, localRotation_)) return;
         localRotation_ = q;
-        moved();
+        turned();
     }
     [[nodiscard]] glm::vec3 position() const;
     /// World position and rotation together (kept from the last time, unless something above moved).
@@ -147,8 +147,10 @@ private:
     }
     void refreshActive(bool parentActive);
     // The local transform changed: the world transforms of this subtree are worked out again when asked.
+    // A change of position leaves every world rotation as it was; a turn (turned()) takes them too.
     void moved();
     void tellPhysicsMoved() const;
+    void turned();
     void computeWorld() const;
     void notifyDisable();
     /// Creates and enables the components of this active subtree, parent first.
@@ -174,6 +176,10 @@ private:
     mutable glm::vec3 worldPosition_{0.0f};
     mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     mutable bool worldStale_ = true;
+    // The world rotation needs working out too (implies worldStale_, and holds for the whole subtree).
+    mutable bool rotationStale_ = true;
+    // Whether worldRotation_ is the identity, bit for bit: read by every child's sums.
+    mutable bool worldIdentity_ = true;
     // Where the physics keeps this object's first box in play, told when the world transform goes stale
     // (the physics then looks only at boxes that moved). A left-over slot only costs the physics a look.
     uint32_t boxSlot_ = kNoBox;
