@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -176,6 +177,50 @@ TEST_F(EngineTest, DelayedCallsNearAndFarComeInDueThenScheduleOrderAcrossLongFra
     EXPECT_TRUE(log.empty());
     engine.tick(100.0);  // one long frame past both
     EXPECT_EQ(log, (std::vector<std::string>{"c", "d"}));
+    EXPECT_EQ(engine.scheduler().pendingCalls(), 0u);
+}
+
+// One delayed call per component, each noting its number: for the many-calls check below.
+class Numbered : public Component {
+public:
+    int number = 0;
+    void fire() { note(std::to_string(number)); }
+};
+
+// The pass skips buckets that hold nothing; whatever the spread of due times and frame lengths, each call
+// must still run in the first frame whose clock reaches it, in (due, schedule) order, as a plain list says.
+TEST_F(EngineTest, ManyDelayedCallsRunInTheFrameTheirTimeComesAsAPlainListSays) {
+    scene([](Scene& s) {
+        for (int i = 0; i < 300; ++i) s.root("n" + std::to_string(i))->addComponent<Numbered>();
+    });
+    struct Pending {
+        double due;
+        int number;
+    };
+    std::vector<Pending> plain;
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (int i = 0; i < 300; ++i) {
+        auto c = engine.scenes().find("n" + std::to_string(i))->getComponent<Numbered>();
+        c->number = i;
+        // Near and far (past the wheel's 16 s), and some in the same millisecond bucket a hair apart.
+        const float delay = i % 10 == 0 ? 17.0f + 0.001f * static_cast<float>(i)
+                            : i % 7 == 0 ? 0.5f + 0.0001f * static_cast<float>(i % 3)
+                                         : static_cast<float>(next() % 20000) / 1000.0f;
+        c->invoke(&Numbered::fire, delay);
+        plain.push_back({engine.time() + delay, i});
+    }
+    std::stable_sort(plain.begin(), plain.end(), [](const Pending& a, const Pending& b) { return a.due < b.due; });
+    size_t done = 0;
+    for (int frame = 0; done < plain.size() && frame < 2000; ++frame) {
+        log.clear();
+        engine.tick(0.0005 + static_cast<double>(next() % 1000) / 10000.0);  // 0.5 ms to 100 ms
+        std::vector<std::string> expected;
+        while (done < plain.size() && plain[done].due <= engine.time() + 1e-6)
+            expected.push_back(std::to_string(plain[done++].number));
+        ASSERT_EQ(log, expected) << "frame " << frame << " at " << engine.time();
+    }
+    EXPECT_EQ(done, plain.size());
     EXPECT_EQ(engine.scheduler().pendingCalls(), 0u);
 }
 

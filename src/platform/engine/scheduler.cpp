@@ -1,6 +1,7 @@
 #include "platform/engine/scheduler.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <set>
 
@@ -58,9 +59,19 @@ void Scheduler::place(uint32_t slot) {
         std::push_heap(far_.begin(), far_.end());
         return;
     }
-    uint32_t& head = wheel_[wheelIndex(bucket)];
+    const size_t index = wheelIndex(bucket);
+    uint32_t& head = wheel_[index];
     call.next = head;
     head = slot;
+    markOccupied(index, true);
+}
+
+void Scheduler::markOccupied(size_t index, bool occupied) {
+    const uint64_t bit = uint64_t{1} << (index & 63);
+    if (occupied)
+        occupied_[index >> 6] |= bit;
+    else
+        occupied_[index >> 6] &= ~bit;
 }
 
 LifeTable::Token Scheduler::lifeOf(Component& owner) {
@@ -75,7 +86,10 @@ LifeTable::Token Scheduler::lifeOf(Component& owner) {
 
 void Scheduler::schedule(Component& owner, void (Component::*op)(), double due, uint64_t frame,
                          std::string_view name) {
-    if (wheel_.empty()) wheel_.assign(kWheelSize, kNone);
+    if (wheel_.empty()) {
+        wheel_.assign(kWheelSize, kNone);
+        occupied_.assign(kWheelSize / 64, 0);
+    }
     uint32_t slot;
     if (freeSlots_.empty()) {
         slot = static_cast<uint32_t>(calls_.size());
@@ -139,12 +153,22 @@ void Scheduler::runDue(double gameTime, double realTime, uint64_t frame, Dispatc
         const int64_t last = std::min(limit, cursor_ + kWheelSize - 1);
         // Buckets come in time order, and a call placed in an earlier bucket is due before any of a
         // later one (calls due in the past wait in the earliest), so sorting each bucket sorts them all.
-        for (int64_t k = cursor_; k <= last; ++k) {
+        for (int64_t k = cursor_; k <= last;) {
+            // Most of the dozen buckets a frame walks hold nothing: go to the next one that does.
+            const size_t index = wheelIndex(k);
+            const uint64_t ahead = occupied_[index >> 6] >> (index & 63);
+            if (ahead == 0) {
+                k += static_cast<int64_t>(64 - (index & 63));
+                continue;
+            }
+            k += std::countr_zero(ahead);
+            if (k > last) break;
             uint32_t& head = wheel_[wheelIndex(k)];
-            if (head == kNone) continue;  // most of the dozen buckets a frame walks hold nothing
             const auto from = static_cast<std::ptrdiff_t>(batch_.size());
             collect(head, until);
+            if (head == kNone) markOccupied(wheelIndex(k), false);
             std::sort(batch_.begin() + from, batch_.end());
+            ++k;
         }
         cursor_ = std::max(cursor_, limit);
         const size_t fromWheel = batch_.size();
@@ -225,9 +249,9 @@ void Scheduler::prune() {
         --pending_;
         return true;
     };
-    for (uint32_t& head : wheel_) {
-        if (pending_ == 0) break;
-        uint32_t* link = &head;
+    for (size_t i = 0; i < wheel_.size() && pending_ > 0; ++i) {
+        uint32_t* link = &wheel_[i];
+        if (*link == kNone) continue;
         while (*link != kNone) {
             const uint32_t slot = *link;
             if (drop(slot))
@@ -235,6 +259,7 @@ void Scheduler::prune() {
             else
                 link = &calls_[slot].next;
         }
+        if (wheel_[i] == kNone) markOccupied(i, false);
     }
     std::erase_if(far_, [&](const Far& f) { return drop(f.slot); });
     std::make_heap(far_.begin(), far_.end());

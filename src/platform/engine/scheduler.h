@@ -83,6 +83,7 @@ private:
     static int64_t bucketOf(double time);
     void place(uint32_t slot);
     void collect(uint32_t& head, double until);
+    void markOccupied(size_t index, bool occupied);
     static std::string_view intern(std::string_view name);
     LifeTable::Token lifeOf(Component& owner);
     [[nodiscard]] bool alive(LifeTable::Token t) const { return lives_->alive(t); }
@@ -94,6 +95,8 @@ private:
     std::vector<Call> calls_;
     std::vector<uint32_t> freeSlots_;
     std::vector<uint32_t> wheel_;  // first call of each bucket, or kNone
+    // One bit a bucket, set while it holds a call: a pass skips the empty ones 64 at a time.
+    std::vector<uint64_t> occupied_;
     std::vector<Far> far_;         // a heap on bucket
     std::vector<Due> batch_;
     std::vector<uint32_t> deferred_;
