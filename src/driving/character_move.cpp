@@ -3,6 +3,7 @@
 #include <glm/glm.hpp>
 
 #include "platform/engine/guarded.h"
+#include "platform/engine/scene_object.h"
 #include "platform/engine/time.h"
 
 namespace game {
@@ -18,9 +19,9 @@ glm::vec3 moveTowards(glm::vec3 from, glm::vec3 to, float maxStep) {
 void CharacterMove::update() {
     // An empty list or a missing point leaves the walker where it is.
     engine::guarded([&] {
-        const auto& self = gameObject();
-        glm::vec3 goal = movePoints.at(static_cast<size_t>(amount))->position();
-        self->setPosition(moveTowards(self->position(), goal, speed * engine::Time::deltaTime()));
+        const glm::vec3 goal = movePoints.at(static_cast<size_t>(amount))->position();
+        engine::SceneObject& self = *gameObject();  // one check of the handle for both uses
+        self.setPosition(moveTowards(self.position(), goal, speed * engine::Time::deltaTime()));
     });
 }
 
