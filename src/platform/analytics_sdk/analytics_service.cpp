@@ -56,6 +56,7 @@ void AnalyticsService::checkAndFixDependenciesAsync(Guard guard, Completion comp
 }
 
 void AnalyticsService::pump() {
+    if (checks_.empty()) return;  // nearly every frame: no check under way
     auto due = std::move(checks_);
     checks_.clear();
     std::exception_ptr failure;
