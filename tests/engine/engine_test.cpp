@@ -624,6 +624,10 @@ TEST_F(EngineTest, KeptWorldTransformsEqualAFreshChainToTheBit) {
         {"leaf moves, unasked", [](const Chain& c) { c[2]->setLocalPosition({0, 0, 2}); }, false},
         {"mid turns back to none", [](const Chain& c) { c[1]->setRotation(glm::quat(1, 0, 0, 0)); }, true},
         {"root turns back to none", [](const Chain& c) { c[0]->setLocalRotation(glm::quat(1, 0, 0, 0)); }, true},
+        {"mid's own turn undone", [](const Chain& c) { c[1]->setLocalRotation(glm::quat(1, 0, 0, 0)); }, true},
+        {"leaf moves in world space, unturned above", [](const Chain& c) { c[2]->setPosition({-0.5f, 7, 1}); }, true},
+        {"mid moves in world space, unasked", [](const Chain& c) { c[1]->setPosition({2, -0.0f, 3}); }, false},
+        {"leaf moves again", [](const Chain& c) { c[2]->setPosition({1.25f, 0.5f, -3}); }, true},
     };
     auto bits = [](auto v) {
         std::vector<uint32_t> out;

@@ -261,7 +261,21 @@ void SceneObject::setPosition(glm::vec3 world) {
     glm::vec3 pp;
     glm::quat pq;
     parent_->worldTransform(pp, pq);
-    setLocalPosition(unturn(pq, parent_->worldIdentity_, world - pp));
+    const glm::vec3 local = world - pp;
+    if (!parent_->worldIdentity_ || !plain(local)) {
+        setLocalPosition(unturn(pq, parent_->worldIdentity_, local));
+        return;
+    }
+    // Under an unturned parent the next question would work out pp + local, nothing more: an object whose
+    // transform was current stays so, with that sum done now (a walker asks for its position every frame).
+    if (sameBits(local, localPosition_)) return;
+    const bool wasCurrent = !worldStale_;
+    localPosition_ = local;
+    moved();
+    if (!wasCurrent) return;
+    worldPosition_ = pp + local;
+    worldStale_ = false;
+    ++worldVersion_;
 }
 
 glm::quat SceneObject::rotation() const {
