@@ -628,6 +628,9 @@ TEST_F(EngineTest, KeptWorldTransformsEqualAFreshChainToTheBit) {
         {"leaf moves in world space, unturned above", [](const Chain& c) { c[2]->setPosition({-0.5f, 7, 1}); }, true},
         {"mid moves in world space, unasked", [](const Chain& c) { c[1]->setPosition({2, -0.0f, 3}); }, false},
         {"leaf moves again", [](const Chain& c) { c[2]->setPosition({1.25f, 0.5f, -3}); }, true},
+        {"leaf turns, unturned above", [](const Chain& c) { c[2]->rotateSelf({0, 0, 15}); }, true},
+        {"mid turns in world space", [](const Chain& c) { c[1]->setRotation(SceneObject::eulerToQuat({5, 0, 0})); }, true},
+        {"root turns, with nothing above", [](const Chain& c) { c[0]->rotateSelf({0, 20, 0}); }, true},
     };
     auto bits = [](auto v) {
         std::vector<uint32_t> out;

@@ -222,6 +222,19 @@ void SceneObject::turned() {
     for (auto& c : children_) c->turned();
 }
 
+void SceneObject::turnedSelf() {
+    const bool wasCurrent = !worldStale_;
+    turned();
+    // The position does not depend on the object's own rotation, and under an unturned parent (or none) the
+    // next question would take the local rotation as it is: the subtree below is marked, the object is not.
+    if (!wasCurrent || (parent_ && (!parent_->worldIdentity_ || !plain(localRotation_)))) return;
+    worldRotation_ = localRotation_;
+    worldIdentity_ = isIdentity(worldRotation_);
+    rotationStale_ = false;
+    worldStale_ = false;
+    ++worldVersion_;
+}
+
 void SceneObject::computeWorld() const {
     // Parents first, the same sums as walking up each time, so a cached value equals a fresh one bit for bit.
     // The rotation does not depend on any position: after a move it is still the one worked out last.

@@ -80,7 +80,7 @@ public:
         q = glm::normalize(q);
         if (sameBits(q, localRotation_)) return;
         localRotation_ = q;
-        turned();
+        turnedSelf();
     }
     [[nodiscard]] glm::vec3 position() const;
     /// World position and rotation together (kept from the last time, unless something above moved).
@@ -151,6 +151,8 @@ private:
     void moved();
     void tellPhysicsMoved() const;
     void turned();
+    // turned() for the object's own local rotation: under an unturned parent a current object stays current.
+    void turnedSelf();
     void computeWorld() const;
     void notifyDisable();
     /// Creates and enables the components of this active subtree, parent first.
