@@ -210,7 +210,8 @@ TEST_F(EngineTest, ManyDelayedCallsRunInTheFrameTheirTimeComesAsAPlainListSays) 
         c->invoke(&Numbered::fire, delay);
         plain.push_back({engine.time() + delay, i});
     }
-    std::stable_sort(plain.begin(), plain.end(), [](const Pending& a, const Pending& b) { return a.due < b.due; });
+    std::stable_sort(plain.begin(), plain.end(),
+                     [](const Pending& a, const Pending& b) { return a.due < b.due; });
     size_t done = 0;
     for (int frame = 0; done < plain.size() && frame < 2000; ++frame) {
         log.clear();
@@ -615,7 +616,8 @@ TEST_F(EngineTest, KeptWorldTransformsEqualAFreshChainToTheBit) {
         bool ask;  // compare afterwards (else the next change meets values not yet worked out)
     };
     const std::vector<Step> steps{
-        {"leaf turns", [](const Chain& c) { c[2]->setLocalRotation(SceneObject::eulerToQuat({0, 0, 30})); }, true},
+        {"leaf turns",
+         [](const Chain& c) { c[2]->setLocalRotation(SceneObject::eulerToQuat({0, 0, 30})); }, true},
         {"mid moves, unasked", [](const Chain& c) { c[1]->setLocalPosition({1, 2, 3}); }, false},
         {"root turns above it", [](const Chain& c) { c[0]->setEulerAngles({0, 90, 0}); }, true},
         {"mid moves in world space", [](const Chain& c) { c[1]->setPosition({4, 0, 0}); }, true},
@@ -623,13 +625,18 @@ TEST_F(EngineTest, KeptWorldTransformsEqualAFreshChainToTheBit) {
         {"root moves", [](const Chain& c) { c[0]->setLocalPosition({0, 5, 0}); }, true},
         {"leaf moves, unasked", [](const Chain& c) { c[2]->setLocalPosition({0, 0, 2}); }, false},
         {"mid turns back to none", [](const Chain& c) { c[1]->setRotation(glm::quat(1, 0, 0, 0)); }, true},
-        {"root turns back to none", [](const Chain& c) { c[0]->setLocalRotation(glm::quat(1, 0, 0, 0)); }, true},
-        {"mid's own turn undone", [](const Chain& c) { c[1]->setLocalRotation(glm::quat(1, 0, 0, 0)); }, true},
-        {"leaf moves in world space, unturned above", [](const Chain& c) { c[2]->setPosition({-0.5f, 7, 1}); }, true},
-        {"mid moves in world space, unasked", [](const Chain& c) { c[1]->setPosition({2, -0.0f, 3}); }, false},
+        {"root turns back to none",
+         [](const Chain& c) { c[0]->setLocalRotation(glm::quat(1, 0, 0, 0)); }, true},
+        {"mid's own turn undone",
+         [](const Chain& c) { c[1]->setLocalRotation(glm::quat(1, 0, 0, 0)); }, true},
+        {"leaf moves in world space, unturned above",
+         [](const Chain& c) { c[2]->setPosition({-0.5f, 7, 1}); }, true},
+        {"mid moves in world space, unasked",
+         [](const Chain& c) { c[1]->setPosition({2, -0.0f, 3}); }, false},
         {"leaf moves again", [](const Chain& c) { c[2]->setPosition({1.25f, 0.5f, -3}); }, true},
         {"leaf turns, unturned above", [](const Chain& c) { c[2]->rotateSelf({0, 0, 15}); }, true},
-        {"mid turns in world space", [](const Chain& c) { c[1]->setRotation(SceneObject::eulerToQuat({5, 0, 0})); }, true},
+        {"mid turns in world space",
+         [](const Chain& c) { c[1]->setRotation(SceneObject::eulerToQuat({5, 0, 0})); }, true},
         {"root turns, with nothing above", [](const Chain& c) { c[0]->rotateSelf({0, 20, 0}); }, true},
     };
     auto bits = [](auto v) {

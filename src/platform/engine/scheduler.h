@@ -97,7 +97,7 @@ private:
     std::vector<uint32_t> wheel_;  // first call of each bucket, or kNone
     // One bit a bucket, set while it holds a call: a pass skips the empty ones 64 at a time.
     std::vector<uint64_t> occupied_;
-    std::vector<Far> far_;         // a heap on bucket
+    std::vector<Far> far_;  // a heap on bucket
     std::vector<Due> batch_;
     std::vector<uint32_t> deferred_;
     int64_t cursor_ = 0;  // the earliest bucket that may hold a call
