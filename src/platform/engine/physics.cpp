@@ -157,6 +157,10 @@ void Physics::layOutBounds() {
         bodyFlags_.push_back(b.body);
     }
     boxes_.resize(bounds_.size());
+    // Each holds a box at most once: room for all of them now, so no step of this set allocates.
+    told_.reserve(bounds_.size());
+    looked_.reserve(bounds_.size());
+    changed_.reserve(bounds_.size());
     lookAtAll_ = true;
     broad_.reset(bodyFlags_);
 }
