@@ -281,11 +281,9 @@ void SceneObject::setPosition(glm::vec3 world) {
     }
     // Under an unturned parent the next question would work out pp + local, nothing more: an object whose
     // transform was current stays so, with that sum done now (a walker asks for its position every frame).
-    if (sameBits(local, localPosition_)) return;
     const bool wasCurrent = !worldStale_;
-    localPosition_ = local;
-    moved();
-    if (!wasCurrent) return;
+    setLocalPosition(local);
+    if (!wasCurrent || !worldStale_) return;  // stale before, or the same bits: nothing moved
     worldPosition_ = pp + local;
     worldStale_ = false;
     ++worldVersion_;
