@@ -10,7 +10,8 @@ namespace scenes {
 
 namespace detail {
 // a, b, the number in decimal, then c: written into a string reserved for the whole name.
-[[nodiscard]] inline std::string joined(std::string_view a, std::string_view b, size_t i, std::string_view c) {
+[[nodiscard]] inline std::string joined(std::string_view a, std::string_view b, size_t i,
+                                        std::string_view c) {
     char digits[24];
     const auto count = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, i).ptr - digits);
     std::string name;
