@@ -168,7 +168,7 @@ std::vector<std::string> Engine::validate() const {
         // transform changed since the physics last looked has told it (it looks at no other box), unless
         // every box is to be looked at anyway.
         const Physics& p = physics_;
-        const bool lookAll = p.lookAtAll_ || p.shapesSeen_ != BoxCollider::shapeChanges();
+        const bool lookAll = p.looksAtAll();
         for (uint32_t k = 0; same && !p.boundsStale_ && p.sideBySide_ && k < p.bounds_.size(); ++k) {
             const SceneObject* o = p.bounds_[k].object;
             if (o != p.colliders_[p.bounds_[k].entry].object) {

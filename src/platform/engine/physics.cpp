@@ -165,8 +165,12 @@ void Physics::layOutBounds() {
     broad_.reset(bodyFlags_);
 }
 
+bool Physics::looksAtAll() const {
+    return lookAtAll_ || shapesSeen_ != BoxCollider::shapeChanges();
+}
+
 void Physics::refreshBounds() {
-    const bool all = lookAtAll_ || shapesSeen_ != BoxCollider::shapeChanges();
+    const bool all = looksAtAll();
     lookAtAll_ = !sideBySide_;
     shapesSeen_ = BoxCollider::shapeChanges();
     // What changed at the last step and was not told moved since is unchanged now.

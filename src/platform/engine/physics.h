@@ -71,6 +71,8 @@ private:
     void layOutBounds();
     void refreshBounds();
     void refreshBound(uint32_t k);
+    /// Whether the next refresh looks at every box, not only at those told moved.
+    [[nodiscard]] bool looksAtAll() const;
     /// The object whose first box in play sits at `slot` moved (or, after a change of the set, an object
     /// that no longer has one: the look finds nothing changed).
     void boxMoved(uint32_t slot) {
