@@ -61,7 +61,9 @@ void OpenAdManager::load(bool showOnArrival) {
 }
 
 void OpenAdManager::ShowAd1IfAvailable() {
-    if (!ad1 || isShowingAd) return;
+    // Two load-and-show requests can complete in one frame, before the first presented event: the one
+    // presenting already counts as displayed, or both would go on screen and one close would restore time.
+    if (!ad1 || isShowingAd || isPresentingAd) return;
     // One set of handlers per ad: asking twice to show the same ad must not double every event.
     const auto guard = weak_from_this();
     if (!ad1->dismissed.isSubscribed(guard)) {
@@ -72,6 +74,7 @@ void OpenAdManager::ShowAd1IfAvailable() {
         ad1->impressionRecorded.subscribe(guard, [this] { HandleAdDidRecordImpression(); });
         ad1->paid.subscribe(guard, [this](const adsdk::AdValue& value) { HandlePaidEvent(value); });
     }
+    isPresentingAd = true;
     ad1->show();
 }
 
@@ -94,12 +97,14 @@ void OpenAdManager::HandleAdDidDismissFullScreenContent1() {
 
 void OpenAdManager::HandleAdFailedToPresentFullScreenContent1(const adsdk::AdError& error) {
     engine::Debug::log("Failed to present the ad (reason: " + error.message + ")");
+    isPresentingAd = false;
     ad1.reset();
     LoadAd1();
 }
 
 void OpenAdManager::HandleAdDidPresentFullScreenContent1() {
     engine::Debug::log("Displayed app open ad");
+    isPresentingAd = false;
     isShowingAd = true;
     // The game stands still behind its ad.
     engine::Time::setTimeScale(0.0f);

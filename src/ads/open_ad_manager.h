@@ -25,6 +25,9 @@ public:
     std::shared_ptr<adsdk::AppOpenAd> ad1;
     /// True from the ad's presentation until its dismissal.
     bool isShowingAd = false;
+    /// True from a show request until the ad is presented or fails to be: it counts as displayed, so a
+    /// second ad arriving then is held, not shown on top.
+    bool isPresentingAd = false;
 
     /// Sets instance unless a live manager holds it.
     void awake() override;
@@ -35,7 +38,7 @@ public:
     void LoadAd1();
     /// Requests an app-open ad to be shown as soon as it arrives.
     void LoadAd_Show1();
-    /// Shows the held ad unless there is none or one is showing.
+    /// Shows the held ad unless there is none or one is presenting or showing.
     void ShowAd1IfAvailable();
     /// Whether an ad is held.
     [[nodiscard]] bool IsAdAvailable() const;

@@ -76,6 +76,37 @@ TEST_F(OpenAdManagerTest, TheLaunchAdFreezesTimeAndOneArrivingWhileItIsOnScreenI
     EXPECT_EQ(count("call load appOpen unit-menu", from), 2);
 }
 
+// On a later start both load-and-show requests complete in one frame, before the first presented event:
+// the second is held, so one of the manager's ads is on screen and its close gives time back.
+TEST_F(OpenAdManagerTest, TwoLoadAndShowsArrivingInOneFramePutOneAdOnScreen) {
+    startController();
+    engine.setInt("firstTime", 1);
+    openMenu();
+    run(0.25);
+    EXPECT_EQ(count("event loaded appOpen unit-menu"), 3);
+    EXPECT_EQ(count("call show appOpen unit-menu"), 1);
+    EXPECT_EQ(net.screenDepth(), 1u);
+    EXPECT_TRUE(manager().isShowingAd);
+    EXPECT_FALSE(manager().isPresentingAd);
+    EXPECT_TRUE(manager().IsAdAvailable()) << "the later arrival is held";
+
+    const auto from = mark();
+    net.closeTop();
+    run(0.05);
+    EXPECT_EQ(net.screenDepth(), 0u) << "nothing of the manager's is left under the closed ad";
+    EXPECT_EQ(engine.timeScale(), 1.0f);
+    EXPECT_TRUE(matching("call show", from).empty());
+
+    // A return to the foreground while the next ad is being presented does not stack a second one.
+    run(0.3);
+    ASSERT_TRUE(manager().IsAdAvailable());
+    manager().ShowAd1IfAvailable();
+    manager().ShowAd1IfAvailable();
+    run(0.05);
+    EXPECT_EQ(count("call show appOpen unit-menu", from), 1);
+    EXPECT_EQ(net.screenDepth(), 1u);
+}
+
 TEST_F(OpenAdManagerTest, AReturnToTheForegroundMakesBothManagersShowTheirOwnAd) {
     startController();
     openMenu();
