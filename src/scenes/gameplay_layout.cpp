@@ -10,6 +10,7 @@
 #include "platform/engine/animator.h"
 #include "platform/engine/box_collider.h"
 #include "platform/engine/button.h"
+#include "platform/engine/full_screen_panel.h"
 #include "platform/engine/image.h"
 #include "platform/engine/light.h"
 #include "platform/engine/mesh_renderer.h"
@@ -179,6 +180,10 @@ void buildGamePlay(engine::Scene& scene) {
     fadeImage->addComponent<engine::Image>();
     auto loadingPanel = child(canvas, "loadingPanel", false);
     loadingPanel->addComponent<engine::Image>();
+    // The menus and the loading panel fill the screen and take the presses of what they cover (the pause
+    // button under an outcome menu); the fade and the cut-scene overlay are dims, so pause stays pressable.
+    for (const auto& menu : {completeMenu, failMenu, pauseMenu, loadingPanel})
+        menu->addComponent<engine::FullScreenPanel>();
 
     auto world = scene.root("World");
 

@@ -8,6 +8,7 @@
 #include "ads/open_ad_manager.h"
 #include "menu/main_menu_handler.h"
 #include "platform/engine/button.h"
+#include "platform/engine/full_screen_panel.h"
 #include "platform/engine/guarded.h"
 #include "platform/engine/image.h"
 #include "platform/engine/mesh_renderer.h"
@@ -86,6 +87,7 @@ void buildMainScreen(const Ref<SceneObject>& canvas, const Ref<MainMenuHandler>&
     button(mainMenu, "quit", mm, &MainMenuHandler::quit);
 
     auto settingPanel = child(mainPanel, "settingPanel", false);
+    settingPanel->addComponent<engine::FullScreenPanel>();
     mm->settingPanel = settingPanel;
     label(settingPanel, "Title", "Settings");
     // Sound starts on (full volume at launch), so the mute button is the one showing.
@@ -99,6 +101,7 @@ void buildMainScreen(const Ref<SceneObject>& canvas, const Ref<MainMenuHandler>&
     button(settingPanel, "closeSetting", mm, &MainMenuHandler::closeSetting);
 
     auto quitPanel = child(mainPanel, "quitPanel", false);
+    quitPanel->addComponent<engine::FullScreenPanel>();
     mm->quitPanel = quitPanel;
     label(quitPanel, "Question", "Do you really want to quit?");
     button(quitPanel, "quitGame", mm, &MainMenuHandler::quitGame);
@@ -219,6 +222,7 @@ void buildLevelPanel(const Ref<SceneObject>& canvas, const Ref<MainMenuHandler>&
 void buildRewardPanel(const Ref<SceneObject>& canvas, const Ref<MainMenuHandler>& mm) {
     // Open over everything at every start; the menu closes it at once once the reward was taken.
     auto panel = child(canvas, "RewardPanel");
+    panel->addComponent<engine::FullScreenPanel>();
     mm->RewardPanel = panel;
     auto window = child(panel, "RewardPanel1", false);
     mm->RewardPanel1 = window;
@@ -259,7 +263,9 @@ void buildMainMenu(engine::Scene& scene) {
     buildWeatherPanel(canvas, mm);
     buildLevelPanel(canvas, mm);
 
+    // The dialogs, the reward panel and the loading screen fill the screen: what they cover takes no press.
     auto loadPanel = child(canvas, "loadPanel", false);
+    loadPanel->addComponent<engine::FullScreenPanel>();
     label(loadPanel, "Message", "Loading...");
     mm->loadPanel = loadPanel;
 

@@ -13,6 +13,7 @@
 #include "platform/engine/box_collider.h"
 #include "platform/engine/button.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/full_screen_panel.h"
 #include "platform/engine/guarded.h"
 #include "platform/engine/image.h"
 #include "platform/engine/memory_store.h"
@@ -789,6 +790,56 @@ TEST_F(EngineTest, APressTakesTheFirstPressableButtonDepthFirstWithPersistentRoo
     // Added by a start in the very frame of the press: found although the engine's lists wait for a rebuild.
     engine.scenes().find("b")->addComponent<LateButton>();
     EXPECT_EQ(pressAll(), (std::vector<std::string>{"late"}));
+}
+
+// Marks an object drawn after the HUD as a full-screen panel from its start, inside the frame of a press.
+class LatePanel : public Component {
+public:
+    void start() override { Engine::current().scenes().find("cover")->addComponent<FullScreenPanel>(); }
+};
+
+TEST_F(EngineTest, AnActiveFullScreenPanelTakesThePressesOfWhatItCoversButNotOfWhatItHolds) {
+    scene([](Scene& s) {
+        auto hud = s.root("hud");
+        hud->addComponent<Button>()->bind("Pause", [] { note("pause"); });
+        auto canvas = s.root("canvas");
+        auto menu = canvas->addChild("menu");
+        menu->addComponent<FullScreenPanel>();
+        menu->setActive(false);
+        menu->addChild("menuButton")->addComponent<Button>()->bind("Restart", [] { note("restart"); });
+        canvas->addChild("dim");  // a dim is no panel
+        canvas->addChild("after")->addComponent<Button>()->bind("Later", [] { note("later"); });
+        canvas->addChild("cover");
+    });
+    std::vector<bool> results;
+    engine.input().onResult([&](const InputQueue::Press&, bool ok) { results.push_back(ok); });
+    auto pressEach = [&](std::initializer_list<const char*> ops) {
+        results.clear();
+        for (const char* op : ops) engine.input().press(op);
+        engine.tick(kStep);
+        EXPECT_TRUE(engine.validate().empty());
+        return results;
+    };
+    const auto hudButton = engine.scenes().find("hud")->getComponent<Button>();
+    EXPECT_EQ(pressEach({"Pause", "Later"}), (std::vector<bool>{true, true})) << "an inactive panel covers nothing";
+
+    engine.scenes().find("menu")->setActive(true);
+    EXPECT_TRUE(hudButton->covered());
+    EXPECT_FALSE(hudButton->pressable());
+    EXPECT_EQ(pressEach({"Pause", "Restart", "Later"}), (std::vector<bool>{false, true, true}))
+        << "covered; held by the panel; drawn after it";
+    engine.scenes().find("menu")->setActive(false);
+
+    // A panel marked between frames joins the engine's list at once.
+    engine.scenes().find("dim")->addComponent<FullScreenPanel>();
+    EXPECT_EQ(pressEach({"Pause", "Later"}), (std::vector<bool>{false, true}));
+    engine.scenes().find("dim")->setActive(false);
+    EXPECT_EQ(pressEach({"Pause"}), (std::vector<bool>{true}));
+
+    // Marked by a start in the frame of the press: the tree is searched while the lists wait.
+    engine.scenes().find("hud")->addComponent<LatePanel>();
+    EXPECT_EQ(pressEach({"Pause", "Later"}), (std::vector<bool>{false, false}));
+    EXPECT_EQ(count("pause"), 2);
 }
 
 TEST_F(EngineTest, GetComponentFindsTheFirstOfTheClassByTagOrByCast) {

@@ -8,8 +8,8 @@
 namespace engine {
 
 /// A UI button bound to one operation (and argument). It can be pressed only while its object is active
-/// in the hierarchy, it is interactable, and its lock marker (if it has one) is not showing. Final: the
-/// engine keeps its buttons by their exact class.
+/// in the hierarchy, it is interactable, its lock marker (if it has one) is not showing, and no active
+/// full-screen panel drawn after it covers it. Final: the engine keeps its buttons by their exact class.
 class Button final : public Component {
 public:
     /// Binds the button; the layout names the button object after `op`.
@@ -26,6 +26,8 @@ public:
     [[nodiscard]] std::optional<int> arg() const { return arg_; }
     /// Whether a press would be taken now.
     [[nodiscard]] bool pressable() const;
+    /// Whether an active full-screen panel drawn after it, and not its ancestor, takes its presses.
+    [[nodiscard]] bool covered() const;
     /// Runs the bound operation.
     void click() const {
         if (handler_) handler_();

@@ -7,6 +7,7 @@
 
 #include "platform/engine/box_collider.h"
 #include "platform/engine/button.h"
+#include "platform/engine/full_screen_panel.h"
 #include "platform/engine/component.h"
 #include "platform/engine/engine_assert.h"
 #include "platform/engine/rigidbody.h"
@@ -37,6 +38,7 @@ Engine::~Engine() {
     // Components may still look up the engine while they are torn down.
     updateList_.clear();
     buttons_.clear();
+    panels_.clear();
     components_.clear();
     physics_.rebuild(components_);
     current_ = previous_;
@@ -70,6 +72,7 @@ void Engine::setInt(std::string_view key, int32_t value) {
 void Engine::dropDeadComponents() {
     updateList_.clear();
     buttons_.clear();
+    panels_.clear();
     readyList_.clear();
     readyIndex_.clear();
     readyCount_ = 0;
@@ -86,6 +89,7 @@ void Engine::rebuildUpdateList() {
     structureDirty_ = false;
     updateList_.clear();
     buttons_.clear();
+    panels_.clear();
     components_.clear();
     ++changes_;
     scenes_.forEachRoot([&](SceneObject& root) { collect(root, components_); });
@@ -94,6 +98,7 @@ void Engine::rebuildUpdateList() {
         c->listIndex = static_cast<uint32_t>(i);
         if (c->overridesUpdate) updateList_.push_back(c);
         if (c->type() == componentType<Button>()) buttons_.push_back(static_cast<Button*>(c));
+        if (c->type() == componentType<FullScreenPanel>()) panels_.push_back(static_cast<FullScreenPanel*>(c));
     }
     physics_.rebuild(components_);
     startFrom_ = 0;
@@ -140,13 +145,14 @@ void Engine::componentAdded(const std::shared_ptr<Component>& c, const SceneObje
         }
         --at;
     }
-    size_t updatingAfter = 0, collidersAfter = 0, buttonsAfter = 0;
+    size_t updatingAfter = 0, collidersAfter = 0, buttonsAfter = 0, panelsAfter = 0;
     for (size_t i = at; i < components_.size(); ++i) {
         Component* d = components_[i].get();
         d->listIndex = static_cast<uint32_t>(i + 1);
         updatingAfter += d->overridesUpdate;
         collidersAfter += d->type() == componentType<BoxCollider>();
         buttonsAfter += d->type() == componentType<Button>();
+        panelsAfter += d->type() == componentType<FullScreenPanel>();
     }
     c->listIndex = static_cast<uint32_t>(at);
     components_.insert(components_.begin() + static_cast<std::ptrdiff_t>(at), c);
@@ -157,8 +163,47 @@ void Engine::componentAdded(const std::shared_ptr<Component>& c, const SceneObje
     if (c->type() == componentType<Button>())
         buttons_.insert(buttons_.end() - static_cast<std::ptrdiff_t>(buttonsAfter),
                         static_cast<Button*>(c.get()));
+    if (c->type() == componentType<FullScreenPanel>())
+        panels_.insert(panels_.end() - static_cast<std::ptrdiff_t>(panelsAfter),
+                       static_cast<FullScreenPanel*>(c.get()));
     if (c->type() == componentType<BoxCollider>())
         physics_.insertCollider(physics_.colliders_.size() - collidersAfter, static_cast<BoxCollider&>(*c));
+}
+
+namespace {
+// Depth first from `o`, skipping what is inactive: whether an object carrying a full-screen panel comes
+// after `target` (`passed` is set once the search meets it).
+bool panelAfter(const SceneObject& o, const SceneObject& target, bool& passed) {
+    if (!o.activeInHierarchy()) return false;
+    if (&o == &target)
+        passed = true;
+    else if (passed && o.componentOrNull<FullScreenPanel>())
+        return true;
+    for (const auto& child : o.children())
+        if (panelAfter(*child, target, passed)) return true;
+    return false;
+}
+}  // namespace
+
+bool Engine::covers(const Button& button) const {
+    const SceneObject* object = button.objectOrNull();
+    if (!object) return false;
+    if (!structureDirty_) {
+        // Scene order is depth first: a panel after the button is drawn over it, and the button's own
+        // ancestors all come before it.
+        for (const FullScreenPanel* p : panels_) {
+            if (p->listIndex <= button.listIndex) continue;
+            const SceneObject* panel = p->objectOrNull();
+            if (panel && panel != object && panel->activeInHierarchy()) return true;
+        }
+        return false;
+    }
+    // A change of the components waits for the rebuild: the tree is searched, as a press then does.
+    bool passed = false, found = false;
+    scenes_.forEachRoot([&](const SceneObject& root) {
+        if (!found) found = panelAfter(root, *object, passed);
+    });
+    return found;
 }
 
 void Engine::startPending() {

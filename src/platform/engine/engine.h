@@ -19,6 +19,7 @@
 namespace engine {
 
 class Button;
+class FullScreenPanel;
 
 /// The engine: clocks, the frame loop, scenes, input, physics, the store and the app's services.
 /// Single-threaded and deterministic for a given sequence of frame lengths and inputs. One engine is
@@ -91,6 +92,10 @@ public:
     [[nodiscard]] const std::vector<Button*>* buttonsInSceneOrder() const {
         return structureDirty_ ? nullptr : &buttons_;
     }
+
+    /// Whether an active full-screen panel drawn after the button's object, and not its ancestor, covers it
+    /// (Button::pressable asks this).
+    [[nodiscard]] bool covers(const Button& button) const;
 
     /// The engine's own structure, checked: each line names a broken invariant (none when all hold).
     /// Validation builds (BUSGAME_VALIDATE) run it at the end of every frame and abort on a finding.
@@ -165,6 +170,8 @@ private:
     std::vector<Component*> updateList_;
     // The buttons among them, in scene order: a press looks for its button here, not in the whole tree.
     std::vector<Button*> buttons_;
+    // The full-screen panels among them, in scene order: a press asks these whether its button is covered.
+    std::vector<const FullScreenPanel*> panels_;
     // Of those, the ones step 6 calls: started, on an active object not marked for destruction. Worked out
     // again only after something that decides it changed (changes_), so the loop reads nothing else of a
     // component than what its call needs.

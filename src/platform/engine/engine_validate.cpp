@@ -8,6 +8,7 @@
 
 #include "platform/engine/box_collider.h"
 #include "platform/engine/button.h"
+#include "platform/engine/full_screen_panel.h"
 #include "platform/engine/component.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/rigidbody.h"
@@ -116,6 +117,14 @@ std::vector<std::string> Engine::validate() const {
             report("the button list (" + std::to_string(buttons_.size()) +
                    " entries) is not the buttons of the component list in order (" +
                    std::to_string(buttons.size()) + ")");
+        // Likewise the full-screen panels, whose places in it say which buttons they cover.
+        std::vector<const FullScreenPanel*> panels;
+        for (const auto& c : components_)
+            if (auto* p = dynamic_cast<const FullScreenPanel*>(c.get())) panels.push_back(p);
+        if (!std::equal(panels.begin(), panels.end(), panels_.begin(), panels_.end()))
+            report("the full-screen panel list (" + std::to_string(panels_.size()) +
+                   " entries) is not the panels of the component list in order (" +
+                   std::to_string(panels.size()) + ")");
     }
 
     // Delayed calls and sequences belong to components of the live world: those of a destroyed owner go
