@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <utility>
 
 #include "platform/engine/button.h"
 #include "platform/engine/memory_store.h"
@@ -24,7 +25,13 @@ void collectOperations(const engine::SceneObject& object, std::set<std::string, 
 void registerAll(engine::Engine& engine) {
     auto& s = engine.scenes();
     s.registerScene("Splash", buildSplash);
-    s.registerScene("MainMenu", buildMainMenu);
+    // The launch ads' manager starts once per app run, with the first menu; later menus are built without it.
+    s.registerScene("MainMenu", [built = std::make_shared<bool>(false)](engine::Scene& scene) {
+        if (std::exchange(*built, true))
+            buildLaterMainMenu(scene);
+        else
+            buildMainMenu(scene);
+    });
     s.registerScene("GamePlay", buildGamePlay);
     // The menu loads the level as "GamePlay" and the level flow reloads it as "Gameplay".
     s.registerAlias("Gameplay", "GamePlay");

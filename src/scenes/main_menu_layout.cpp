@@ -231,9 +231,7 @@ void buildRewardPanel(const Ref<SceneObject>& canvas, const Ref<MainMenuHandler>
     button(window, "CloseRewardPanel", mm, &MainMenuHandler::CloseRewardPanel);
 }
 
-}  // namespace
-
-void buildMainMenu(engine::Scene& scene) {
+void buildMenu(engine::Scene& scene, bool launchAds) {
     auto controller = scene.root("MainMenuHandler");
     auto mm = controller->addComponent<MainMenuHandler>();
 
@@ -277,10 +275,21 @@ void buildMainMenu(engine::Scene& scene) {
     mm->CoinsSound = coins;
 
     // The menu's own app-open manager: the published unit; test mode swaps in the test id at its start.
-    scene.root("OpenAdManager")->addComponent<game::OpenAdManager>()->AppOpen_ID =
-        "ca-app-pub-7302918465520731/3361947208";
+    if (launchAds)
+        scene.root("OpenAdManager")->addComponent<game::OpenAdManager>()->AppOpen_ID =
+            "ca-app-pub-7302918465520731/3361947208";
 
     addMenuScenery(scene, garageCam, target);
+}
+
+}  // namespace
+
+void buildMainMenu(engine::Scene& scene) {
+    buildMenu(scene, true);
+}
+
+void buildLaterMainMenu(engine::Scene& scene) {
+    buildMenu(scene, false);
 }
 
 }  // namespace scenes

@@ -231,6 +231,36 @@ wait 2
     EXPECT_EQ(trace.of("scene", "name", "MainMenu").size(), 2u);  // the launch one and the one home press
 }
 
+// The launch ads come once per app run, with the first menu: a later launch's manager makes its plain load
+// and its two load-and-shows there, puts one ad on screen beside the controller's, and a return home brings
+// no manager and no app-open ad.
+TEST(PlayLoop, TheLaunchAdsComeWithTheFirstMenuOnlyAndOneOfTheManagersAtATime) {
+    Trace trace = playScript("set firstTime 1\n" + toLevel(1) + R"(
+press OnPauseClick
+frames 2
+press OnHomeClick
+wait 2
+show OpenAdManager
+state
+)");
+    auto menus = trace.of("scene", "name", "MainMenu");
+    ASSERT_EQ(menus.size(), 2u);
+    const int first = menus[0]["f"], home = menus[1]["f"];
+    int loads = 0, shows = 0, later = 0;
+    for (const auto& l : trace.of("ad", "format", "appOpen")) {
+        if (l["f"] >= home && l.contains("call")) ++later;
+        if (l["f"] < first || l["f"] > first + 30) continue;
+        loads += l.value("call", "") == "load";
+        shows += l.value("call", "") == "show";
+    }
+    EXPECT_EQ(loads, 3) << "one plain load and two load-and-shows";
+    EXPECT_EQ(shows, 2) << "the controller's launch ad and one of the manager's";
+    EXPECT_EQ(later, 0);
+    EXPECT_EQ(trace.of("store", "key", "firstTime").size(), 1u) << "only the script's own set";
+    EXPECT_EQ(trace.first("object", "name", "OpenAdManager")["exists"], false);
+    EXPECT_EQ(trace.of("state").back()["adOnScreen"], nullptr);
+}
+
 // The three mode buttons share one operation: press reaches the first, tap the one at a path.
 TEST(PlayLoop, TapReachesTheOneButtonAtAPathAndIsTracedLikeAPress) {
     Trace trace = playScript(R"(wait 9
