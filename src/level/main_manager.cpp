@@ -30,6 +30,11 @@ template <class F>
 void withAds(F&& calls) {
     if (Ad_Controller::exists()) calls(*Ad_Controller::Instance);
 }
+// A missing menu counts as closed: resume goes on without it.
+bool shown(const engine::Ref<engine::SceneObject>& object) {
+    const auto* o = object.getOrNull();
+    return o && o->activeSelf();
+}
 }  // namespace
 
 engine::Ref<MainManager> MainManager::instance;
@@ -69,6 +74,7 @@ void MainManager::StartEngine() {
         EngineOff->setActive(false);
         SeatBeltOn->setActive(true);
         bus::release();
+        engineStarted_ = true;
         auto car = LevelManager::instance->player->getComponent<vehicle::CarController>();
         car->idleVolume = 0.056f;
         car->maxVolume = 0.019f;
@@ -203,9 +209,23 @@ void MainManager::OnResumeClick() {
     engine::guarded([&] {
         engine::Time::setTimeScale(1.0f);
         pauseMenu->setActive(false);
-        DriveCamera->setActive(true);
-        startPlayer();
+        // An outcome menu that opened behind the pause keeps the driving camera off, as it set it.
+        if (!shown(levelCompleteMenu) && !shown(levelFailMenu)) DriveCamera->setActive(true);
+        resumePlayer();
         withAds([](Ad_Controller& ads) { ads.HideLargeBannerRight(); });
+    });
+}
+
+void MainManager::resumePlayer() {
+    engine::guarded([&] {
+        engine::Time::setTimeScale(1.0f);
+        // The bus goes back to the state the game is in: once the outcome is decided it stays hidden and
+        // frozen under the fade and the menu; before the engine and during a cut-scene it shows but stays
+        // frozen, so it cannot drive off silently past the engine and the seat belt.
+        const auto* collision = PlayerCollision::instance.getOrNull();
+        if (collision && collision->outcomeDecided) return;
+        bus::show();
+        if (engineStarted_ && !(collision && collision->cutScenePlaying())) bus::release();
     });
 }
 

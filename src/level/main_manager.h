@@ -94,7 +94,7 @@ public:
     void late_time();
     /// Pause: bus hidden and frozen, time scale stays 1.
     void OnPauseClick();
-    /// Resume: bus shown and released where it was.
+    /// Resume: the bus shown and released where it was, as far as the game's state allows (below).
     void OnResumeClick();
     /// Loading panel, then the level reloads 3 s later.
     void OnRestartClick();
@@ -107,6 +107,12 @@ public:
 
 private:
     engine::Sequence showAd(float delay);
+    // Time scale 1; the bus shown and released unless the engine is still off, a cut-scene plays or the
+    // outcome is decided.
+    void resumePlayer();
+
+    // Set by StartEngine: until then the bus stays frozen, whatever a pause and resume do.
+    bool engineStarted_ = false;
 };
 
 }  // namespace game

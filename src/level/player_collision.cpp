@@ -118,4 +118,9 @@ void PlayerCollision::DelayCollide() {
     startcollide = true;
 }
 
+bool PlayerCollision::cutScenePlaying() const {
+    const auto* overlay = fadeImage.getOrNull();
+    return overlay && overlay->activeSelf();
+}
+
 }  // namespace game

@@ -48,6 +48,8 @@ public:
     void LvlFail();
     /// Lets obstacle contacts count again.
     void DelayCollide();
+    /// Whether a cut-scene plays (from an "Anim" contact until StartPlay): its overlay shows.
+    [[nodiscard]] bool cutScenePlaying() const;
 };
 
 }  // namespace game

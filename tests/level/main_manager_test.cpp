@@ -310,6 +310,85 @@ TEST_F(Pause, ACompletionUnderWayStillOpensItsMenuBehindThePause) {
     EXPECT_EQ(stored(game::keys::coin_collect), 300);
 }
 
+TEST_F(Pause, BeforeTheEngineResumeKeepsTheBusFrozenAndSilentWithTheEngineControlUp) {
+    load(8);
+    run(0.2);
+    ASSERT_TRUE(press("OnPauseClick"));
+    EXPECT_FALSE(press("StartEngine")) << "the pause menu covers the HUD";
+    ASSERT_TRUE(press("OnResumeClick"));
+    EXPECT_TRUE(bus().activeSelf());
+    EXPECT_TRUE(busFrozen());
+    EXPECT_TRUE(active("EngineOff"));
+    const auto car = bus().getComponent<vehicle::CarController>();
+    EXPECT_EQ(car->idleVolume, 0.0f);
+    EXPECT_EQ(car->maxVolume, 0.0f);
+    ASSERT_TRUE(press("StartEngine"));
+    EXPECT_FALSE(busFrozen());
+}
+
+TEST_F(Pause, DuringACutSceneResumeKeepsTheBusFrozenUntilTheCutSceneEnds) {
+    load(4);
+    startBus();
+    auto trigger = tagged("Anim");
+    ASSERT_TRUE(trigger);
+    bus().setPosition(trigger->position());
+    tick();
+    ASSERT_TRUE(press("OnPauseClick"));
+    ASSERT_TRUE(press("OnResumeClick"));
+    EXPECT_TRUE(bus().activeSelf());
+    EXPECT_TRUE(busFrozen());
+    run(3.0);
+    EXPECT_FALSE(busFrozen());
+}
+
+// Once the attempt's outcome is decided (the finish line, the third hit) the bus stays hidden and frozen
+// through a pause, whether the resume comes under the fade or after the outcome menu opened behind the
+// pause. The fade is a dim: pause is pressable under it; the outcome menu covers the pause button.
+struct DecidedCase {
+    const char* name;
+    bool fail;
+    double resumeAfter;  // seconds after the pause
+    bool menuOpen;       // the outcome menu opened behind the pause
+};
+
+class PauseOnceDecided : public LevelScene, public ::testing::WithParamInterface<DecidedCase> {};
+
+TEST_P(PauseOnceDecided, KeepsTheBusHiddenAndFrozenAndTheOutcomeMenuCoversThePause) {
+    const auto& c = GetParam();
+    load(10);
+    startBus();
+    if (c.fail) {
+        for (int hit = 0; hit < 3; ++hit) {
+            contact("GameOver");
+            if (hit < 2) run(5.2);
+        }
+    } else {
+        contact("finishline");
+    }
+    run(0.5);
+    ASSERT_TRUE(active("fadepanel"));
+    ASSERT_TRUE(press("OnPauseClick"));
+    run(c.resumeAfter);
+    const char* menu = c.fail ? "levelFailMenu" : "levelCompleteMenu";
+    ASSERT_EQ(active(menu), c.menuOpen);
+    ASSERT_TRUE(press("OnResumeClick"));
+    EXPECT_FALSE(bus().activeSelf());
+    EXPECT_TRUE(busFrozen());
+    EXPECT_EQ(active("DriveCamera"), !c.menuOpen);
+    run(3.5);
+    EXPECT_TRUE(active(menu));
+    EXPECT_FALSE(bus().activeSelf());
+    EXPECT_FALSE(press("OnPauseClick")) << "covered by the outcome menu";
+    EXPECT_FALSE(active("pauseMenu"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, PauseOnceDecided,
+                         ::testing::Values(DecidedCase{"FinishResumedUnderTheFade", false, 0.5, false},
+                                           DecidedCase{"FinishResumedUnderTheCompleteMenu", false, 3.0, true},
+                                           DecidedCase{"FailResumedUnderTheFade", true, 0.5, false},
+                                           DecidedCase{"FailResumedUnderTheFailMenu", true, 3.0, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Pause, RestartShowsTheLoadingPanelForThreeSecondsThenReloadsTheSameLevel) {
     load(8);
     startBus();
