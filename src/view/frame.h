@@ -42,8 +42,9 @@ struct Button {
     std::string_view caption;  ///< what it says: its own label, else a readable name for its operation
     int key = keys::kNone;     ///< its key; no two buttons on screen share one
     std::string_view keyName;  ///< the key as shown ("Enter", "s", or the number of a numbered button)
-    bool pressable = false;    ///< a press would be taken now (interactable, not locked, no ad up)
+    bool pressable = false;    ///< a press would be taken now (interactable, not locked, not covered, no ad up)
     bool locked = false;       ///< its lock marker shows (a locked level)
+    bool covered = false;      ///< a full-screen menu drawn over it takes its presses (pause under the fail menu)
     bool chosen = false;       ///< shows as the current choice (the selected level, a ticked option)
     bool firstOfOp = true;     ///< a press of (op, arg) reaches this one; else only a tap of `path` does
     int panel = -1;            ///< the panel it is in
@@ -90,6 +91,7 @@ struct UiNode {
     std::optional<int> arg;  ///< its argument (isButton)
     bool pressable = false;  ///< the button would take a press, as it says itself (ads aside)
     bool locked = false;     ///< its own lock marker shows
+    bool covered = false;    ///< a full-screen menu drawn over it takes its presses
 };
 
 /// The camera a level is seen through.

@@ -247,6 +247,7 @@ void FrameBuilder::addButton(engine::Button& b, int panel, Frame& frame) {
     out.caption = own ? std::string_view(own->text) : captionOf(b.op());
     if (out.caption.empty()) out.caption = b.op();
     out.pressable = b.pressable();
+    out.covered = b.covered();
     auto* lock = b.lockMarker.getOrNull();
     out.locked = lock && lock->activeInHierarchy();
     if (b.arg()) {
@@ -314,6 +315,7 @@ bool FrameBuilder::collectTree(const engine::SceneObject& o, int parent, Frame& 
         node.op = b->op();
         node.arg = b->arg();
         node.pressable = b->pressable();
+        node.covered = b->covered();
         auto* lock = b->lockMarker.getOrNull();
         node.locked = lock && lock->activeInHierarchy() && lock->parent().getOrNull() == &o;
     }

@@ -97,6 +97,7 @@ nlohmann::json SceneExport::ui(const std::vector<view::UiNode>& tree) {
             node["arg"] = t.arg ? nlohmann::json(*t.arg) : nlohmann::json(nullptr);
             node["ok"] = t.pressable;
             if (t.locked) node["locked"] = true;
+            if (t.covered) node["covered"] = true;
         }
         if (!children[i].empty()) {
             std::reverse(children[i].begin(), children[i].end());

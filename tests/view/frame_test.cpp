@@ -380,6 +380,37 @@ TEST_F(Played, TheOutcomeMenusSayWhatTheAttemptEarned) {
     EXPECT_EQ(frame_.outcome.balance, 1450);
 }
 
+// A full-screen menu takes the presses of what it covers, and the frame says so: under the pause menu the
+// HUD, under the complete menu the pause button; the fade before it is a dim that covers nothing.
+TEST_F(Played, ButtonsUnderAFullScreenMenuAreMarkedCoveredAndNotPressable) {
+    auto pauseNode = [&]() -> const UiNode* {
+        for (const auto& n : frame_.tree)
+            if (n.isButton && n.op == "OnPauseClick") return &n;
+        return nullptr;
+    };
+    auto expectCovered = [&](std::string_view op, bool covered, const char* where) {
+        const auto* b = button(op);
+        ASSERT_NE(b, nullptr) << where << ": " << op;
+        EXPECT_EQ(b->covered, covered) << where << ": " << op;
+        EXPECT_EQ(b->pressable, !covered) << where << ": " << op;
+    };
+    play(toLevel(1));
+    expectCovered("OnPauseClick", false, "driving");
+    expectCovered("StartEngine", false, "driving");
+    play("press OnPauseClick\nframes 1\n");
+    expectCovered("StartEngine", true, "paused");
+    expectCovered("OnPauseClick", true, "paused");
+    expectCovered("OnResumeClick", false, "paused");
+    ASSERT_NE(pauseNode(), nullptr);
+    EXPECT_TRUE(pauseNode()->covered);
+    EXPECT_FALSE(pauseNode()->pressable);
+    play("press OnResumeClick\nframes 1\ncontact finishline\nwait 1\n");
+    expectCovered("OnPauseClick", false, "under the fade");
+    play("wait 3\nad close\nframes 1\n");
+    expectCovered("OnPauseClick", true, "under the complete menu");
+    expectCovered("OnNextClick", false, "under the complete menu");
+}
+
 TEST_F(Played, TheGarageMarksTheBusInUseAndConfirmsAPurchase) {
     play("set coin_collect 5000\n" + toLevel(1).substr(0, toLevel(1).find("press SelectFirst")));
     EXPECT_EQ(frame_.garage.onShow, 0);
