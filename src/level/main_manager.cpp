@@ -55,7 +55,7 @@ void MainManager::subStart() {
     engine::guarded([&] {
         EngineOff->setActive(true);
         bus::freeze();
-        if (levelNumber == 1 || levelNumber == 2) {
+        if (!levelSteers(levelNumber)) {
             LeftBtn->setActive(false);
             RightBtn->setActive(false);
             SterrWheel->setActive(false);

@@ -58,6 +58,8 @@ public:
     engine::Ref<engine::Text> Lvl_num;
     /// The level flow controller of the loaded level scene.
     static engine::Ref<MainManager> instance;
+    /// Whether level n has steering controls (levels 1 and 2 run straight, without them).
+    [[nodiscard]] static bool levelSteers(int32_t n) { return n != 1 && n != 2; }
 
     /// Sets instance.
     void awake() override;

@@ -47,6 +47,8 @@ struct Button {
     bool covered = false;      ///< a full-screen menu drawn over it takes its presses (pause under the fail menu)
     bool chosen = false;       ///< shows as the current choice (the selected level, a ticked option)
     bool firstOfOp = true;     ///< a press of (op, arg) reaches this one; else only a tap of `path` does
+    bool night = false;        ///< a level button: that level is played at night (the level tables say)
+    bool rain = false;         ///< a level button: and in rain
     int panel = -1;            ///< the panel it is in
 };
 
@@ -92,6 +94,8 @@ struct UiNode {
     bool pressable = false;  ///< the button would take a press, as it says itself (ads aside)
     bool locked = false;     ///< its own lock marker shows
     bool covered = false;    ///< a full-screen menu drawn over it takes its presses
+    bool night = false;      ///< a level button: that level is played at night
+    bool rain = false;       ///< a level button: and in rain
 };
 
 /// The camera a level is seen through.
@@ -132,6 +136,7 @@ struct Controls {
     enum class Scheme { Buttons, Tilt, Wheel };
     Scheme scheme = Scheme::Buttons;  ///< the control type chosen
     bool steering = false;            ///< the scheme's steering controls show (levels 1 and 2 have none)
+    bool levelSteers = true;          ///< the level has steering controls at all (false on levels 1 and 2)
     bool gasCalling = false;          ///< the gas pedal draws attention to itself (the bus may go)
     bool gasHint = false;             ///< the "hold to drive" hint shows
 };
@@ -231,6 +236,7 @@ struct Frame {
     bool appInFront = true;
 
     Bus bus;
+    bool cutScene = false;  ///< a cut-scene plays: the bus waits, frozen, while another camera shows
     Controls controls;
     Garage garage;
     Outcome outcome;

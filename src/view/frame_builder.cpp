@@ -11,6 +11,8 @@
 #include "driving/rotate.h"
 #include "game/saved_keys.h"
 #include "level/level_manager.h"
+#include "level/main_manager.h"
+#include "level/player_collision.h"
 #include "menu/main_menu_handler.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/engine/animator.h"
@@ -27,6 +29,14 @@
 
 namespace view {
 namespace {
+
+// A level button's level as the level tables have it: night, and rain at night (the weather screen's
+// choice changes neither).
+void levelWeather(const engine::Button& b, bool& night, bool& rain) {
+    if (b.op() != "selectLevel" || !b.arg()) return;
+    night = game::LevelManager::isNightLevel(*b.arg());
+    rain = night && !game::LevelManager::isDryNightLevel(*b.arg());
+}
 
 // The splash hands over to the menu this long after it starts.
 constexpr double kSplashSeconds = 8.0;
@@ -251,6 +261,7 @@ void FrameBuilder::addButton(engine::Button& b, int panel, Frame& frame) {
     auto* lock = b.lockMarker.getOrNull();
     out.locked = lock && lock->activeInHierarchy();
     if (b.arg()) {
+        levelWeather(b, out.night, out.rain);
         frame.numberEntry = true;
         frame.highestNumber = std::max(frame.highestNumber, *b.arg());
         out.chosen = out.pressable && frame.level == *b.arg() && active(*engine_, "levelselectedBtn");
@@ -316,6 +327,7 @@ bool FrameBuilder::collectTree(const engine::SceneObject& o, int parent, Frame& 
         node.arg = b->arg();
         node.pressable = b->pressable();
         node.covered = b->covered();
+        levelWeather(*b, node.night, node.rain);
         auto* lock = b->lockMarker.getOrNull();
         node.locked = lock && lock->activeInHierarchy() && lock->parent().getOrNull() == &o;
     }
@@ -486,8 +498,11 @@ void FrameBuilder::collectLevel(engine::Engine& engine, Frame& frame) {
     b.lightsOn = frame.sky.night && manager->BusLights && manager->BusLights->childCount() > 1 &&
                  manager->BusLights->child(0)->activeInHierarchy();
     b.camera = cameraOf(engine, b.index);
+    if (const auto* collision = game::PlayerCollision::instance.getOrNull())
+        frame.cutScene = collision->cutScenePlaying();
 
     auto& c = frame.controls;
+    c.levelSteers = game::MainManager::levelSteers(b.level);
     switch (vehicle::mobileControlType()) {
         case vehicle::MobileControlType::TouchButtons:
             c.scheme = Controls::Scheme::Buttons;

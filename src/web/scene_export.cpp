@@ -98,6 +98,8 @@ nlohmann::json SceneExport::ui(const std::vector<view::UiNode>& tree) {
             node["ok"] = t.pressable;
             if (t.locked) node["locked"] = true;
             if (t.covered) node["covered"] = true;
+            if (t.night) node["night"] = true;
+            if (t.rain) node["rain"] = true;
         }
         if (!children[i].empty()) {
             std::reverse(children[i].begin(), children[i].end());
@@ -248,6 +250,7 @@ nlohmann::json SceneExport::frame() {
                     {"steer", r4(bus.steer)},   {"idle", r4(bus.idleVolume)},
                     {"max", r4(bus.maxVolume)}, {"engine", r4(bus.engineVolume)},
                     {"top", r4(bus.topSpeed)}};
+        if (v.cutScene) f["cutScene"] = true;
     }
     if (v.outcome.kind != view::Outcome::Kind::None)
         f["outcome"] = {{"kind", v.outcome.kind == view::Outcome::Kind::Complete ? "complete" : "fail"},

@@ -411,6 +411,37 @@ TEST_F(Played, ButtonsUnderAFullScreenMenuAreMarkedCoveredAndNotPressable) {
     expectCovered("OnNextClick", false, "under the complete menu");
 }
 
+// The frame tells a cut-scene apart from a freeze, and each level button its level's night and rain as the
+// level tables have them, so every front-end can show them.
+TEST_F(Played, ACutSceneIsFlaggedAndTheLevelButtonsCarryTheirWeather) {
+    const std::string menu = toLevel(4);
+    play(menu.substr(0, menu.find("press selectLevel")));
+    struct Weather {
+        int level;
+        bool night, rain;
+    };
+    for (const auto& w : {Weather{2, true, true}, Weather{22, true, false}, Weather{3, false, false}}) {
+        const Button* b = nullptr;
+        for (const auto& x : frame_.buttons)
+            if (x.op == "selectLevel" && x.arg == w.level) b = &x;
+        ASSERT_NE(b, nullptr) << w.level;
+        EXPECT_EQ(b->night, w.night) << w.level;
+        EXPECT_EQ(b->rain, w.rain) << w.level;
+        for (const auto& n : frame_.tree)
+            if (n.isButton && n.op == "selectLevel" && n.arg == w.level) {
+                EXPECT_EQ(n.night, w.night) << w.level;
+                EXPECT_EQ(n.rain, w.rain) << w.level;
+            }
+    }
+    play(menu.substr(menu.find("press selectLevel")) + "press StartEngine\nframes 2\n");
+    EXPECT_FALSE(frame_.cutScene);
+    play("contact Anim\nframes 2\n");
+    EXPECT_TRUE(frame_.cutScene);
+    EXPECT_EQ(frame_.bus.camera, Camera::CutScene);
+    play("wait 3.2\n");
+    EXPECT_FALSE(frame_.cutScene);
+}
+
 TEST_F(Played, TheGarageMarksTheBusInUseAndConfirmsAPurchase) {
     play("set coin_collect 5000\n" + toLevel(1).substr(0, toLevel(1).find("press SelectFirst")));
     EXPECT_EQ(frame_.garage.onShow, 0);
