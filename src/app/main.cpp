@@ -56,21 +56,35 @@ ChosenStore chooseStore(const std::string& path, bool useDefault, bool tellStder
     return chosen;
 }
 
-// A plain decimal number from `low` to `high`; anything else is refused with a message saying which.
-CLI::Validator wholeNumber(uint64_t low, uint64_t high, const std::string& what) {
+// A plain decimal number from `low` to `high`; anything else is refused with a message giving the range
+// ("--fps must be at least 1 (got '0')", once the option's name is put in front).
+CLI::Validator wholeNumber(uint64_t low, uint64_t high) {
     return CLI::Validator(
         [=](std::string& text) -> std::string {
             uint64_t value = 0;
             const char* end = text.data() + text.size();
             const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-            if (text.empty() || ptr != end || ec == std::errc::invalid_argument)
-                return "'" + text + "' is not a whole number (" + what + ")";
-            if (ec == std::errc::result_out_of_range || value < low || value > high)
-                return "'" + text + "' is out of range for " + what + ": " + std::to_string(low) + " to " +
-                       std::to_string(high);
+            const std::string got = " (got '" + text + "')";
+            const bool negative = text.size() > 1 && text[0] == '-' &&
+                                  text.find_first_not_of("0123456789", 1) == std::string::npos;
+            if (negative || (ec == std::errc{} && ptr == end && value < low))
+                return "must be at least " + std::to_string(low) + got;
+            if (ec == std::errc::result_out_of_range || (ec == std::errc{} && ptr == end && value > high))
+                return "must be at most " + std::to_string(high) + got;
+            if (text.empty() || ptr != end || ec != std::errc{})
+                return "must be a whole number from " + std::to_string(low) + " to " + std::to_string(high) + got;
             return "";
         },
         std::to_string(low) + ".." + std::to_string(high));
+}
+
+// CLI11 writes "--fps: must be ..."; without the colon it reads as one sentence.
+std::string failureMessage(const CLI::App* app, const CLI::Error& e) {
+    std::string text = e.what();
+    if (const auto at = text.find(": must "); at != std::string::npos) text.erase(at, 1);
+    text += "\n";
+    if (app->get_help_ptr() != nullptr) text += "Run with " + app->get_help_ptr()->get_name() + " for more information.\n";
+    return text;
 }
 
 // Error lines of the log (a write that did not reach the save, say) for a run without a screen of its own.
@@ -197,22 +211,26 @@ int main(int argc, char** argv) {
     CLI::App cli{"A bus-driving game: a garage of four buses, 50 levels, night and rain, three control schemes."};
     cli.set_version_flag("--version", kVersion);
     cli.require_subcommand(0, 1);
+    cli.failure_message(failureMessage);
+    // --help shows the default of every option that has one; subcommands made below inherit this.
+    cli.option_defaults()->always_capture_default();
 
     std::string scriptFile, storePath;
     int fps = 60;
     auto* script = cli.add_subcommand("script", "Play a test script headless and print the trace as JSON lines");
     script->add_option("FILE", scriptFile, "The script")->required();
     script->add_option("--fps", fps, "Frames per second of the fixed step")
-        ->check(wholeNumber(1, 1000, "frames per second"));
-    script->add_option("--store", storePath, "Save file to use (kept between runs); in memory without it");
+        ->check(wholeNumber(1, 1000));
+    script->add_option("--store", storePath, "Save file to use (kept between runs); default: in memory");
 
     auto* play = cli.add_subcommand("play", "Play the game in this terminal (the default on a terminal)");
-    play->add_option("--store", storePath, "Save file to use instead of the one in the user's data folder");
+    play->add_option("--store", storePath,
+                     "Save file to use; default: the user's data folder ($XDG_DATA_HOME/busgame/settings.db)");
     std::string recordPath, tracePath;
-    play->add_option("--record", recordPath, "Write the game played as a play-test script that 'busgame script' replays");
-    play->add_option("--trace", tracePath, "Write the live game's trace (as 'busgame script' prints it) to this file");
+    play->add_option("--record", recordPath, "Write the game played as a play-test script that 'busgame script' replays; default: none");
+    play->add_option("--trace", tracePath, "Write the live game's trace (as 'busgame script' prints it) to this file; default: none");
     auto* demo = cli.add_subcommand("demo", "Watch a bot play: the menu, level 1 to the finish, level 2, and home");
-    demo->add_option("--store", storePath, "Save file to use (kept between runs); in memory without it");
+    demo->add_option("--store", storePath, "Save file to use (kept between runs); default: in memory");
 
     app::Monkey::Options monkeyOptions;
     auto* monkey = cli.add_subcommand("monkey", "Soak run: a seeded random player; checks invariants every frame");
@@ -220,9 +238,9 @@ int main(int argc, char** argv) {
     monkey
         ->add_option("--seed", monkeyOptions.seed,
                      "Seed of the random player (the same seed plays the same game)")
-        ->check(wholeNumber(0, std::numeric_limits<uint64_t>::max(), "a seed"));
+        ->check(wholeNumber(0, std::numeric_limits<uint64_t>::max()));
     monkey->add_option("--frames", monkeyOptions.frames, "Frames to play (1 to 1,000,000,000)")
-        ->check(wholeNumber(1, 1'000'000'000, "frames"));
+        ->check(wholeNumber(1, 1'000'000'000));
 
     app::SweepCommand sweepCommand;
     std::string sweepSchemes = "buttons,tilt,wheel", sweepBuses = "0-3", sweepLevels = "1-50";
@@ -230,18 +248,19 @@ int main(int argc, char** argv) {
     sweep->add_option("--schemes", sweepSchemes, "Control schemes: buttons, tilt, wheel (comma-separated)");
     sweep->add_option("--buses", sweepBuses, "Buses by index, 0-3 (a list or ranges: 0,2-3)");
     sweep->add_option("--levels", sweepLevels, "Levels, 1-50 (a list or ranges: 1-5,9)");
-    sweep->add_option("--csv", sweepCommand.csvFile, "Write the table as CSV to this file");
-    sweep->add_option("--svg", sweepCommand.svgFile, "Write the charts as SVG to this file");
+    sweep->add_option("--csv", sweepCommand.csvFile, "Write the table as CSV to this file; default: none");
+    sweep->add_option("--svg", sweepCommand.svgFile, "Write the charts as SVG to this file; default: none");
     sweep->add_flag("--economy", sweepCommand.economy,
-                    "Also play two first launches (with and without the reward) and chart the coins over time");
+                    "Also play two first launches (with and without the reward) and chart the coins over time; default: off");
 
     std::string goldenDir = "tests/golden";
     bool goldenUpdate = false;
     auto* golden = cli.add_subcommand("golden", "Play the golden scripts and compare their traces, scene by scene");
-    golden->add_option("DIR", goldenDir, "Folder of NAME.script and NAME.hashes (default tests/golden)");
-    golden->add_flag("--update", goldenUpdate, "Record the hashes anew, naming the scenes that changed");
+    golden->add_option("DIR", goldenDir, "Folder of NAME.script and NAME.hashes");
+    golden->add_flag("--update", goldenUpdate, "Record the hashes anew, naming the scenes that changed; default: off (only compare)");
 
-    cli.add_option("--store", storePath, "Save file to use (playing: instead of the one in the user's data folder)");
+    cli.add_option("--store", storePath,
+                   "Save file to use; default when playing: the user's data folder, else in memory");
 
     CLI11_PARSE(cli, argc, argv);
 

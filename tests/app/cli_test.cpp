@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -92,24 +93,27 @@ TEST(CommandLine, AGoodScriptWithAStoreKeepsItsWritesForTheNextRun) {
 
 TEST(CommandLine, BadCountsAndSeedsAreRefusedWithAMessageNotWrappedOrClamped) {
     struct Case {
-        const char* args;
+        std::string args;
         const char* says;
     };
     auto script = writeScript("one.txt", "frames 1\n");
     const std::string s = "script " + script.string();
     for (const auto& c :
-         {Case{"monkey --frames -1", "'-1' is not a whole number"}, Case{"monkey --frames 0", "out of range"},
-          Case{"monkey --frames 99999999999999999999", "out of range"},
-          Case{"monkey --frames 1e3", "not a whole number"},
-          Case{"monkey --seed -5 --frames 10", "'-5' is not a whole number"},
-          Case{"monkey --seed 18446744073709551616 --frames 10", "out of range"}}) {
+         {Case{"monkey --frames -1", "--frames must be at least 1 (got '-1')"},
+          Case{"monkey --frames 0", "--frames must be at least 1 (got '0')"},
+          Case{"monkey --frames 99999999999999999999", "--frames must be at most 1000000000"},
+          Case{"monkey --frames 1e3", "--frames must be a whole number from 1 to 1000000000 (got '1e3')"},
+          Case{"monkey --seed -5 --frames 10", "--seed must be at least 0 (got '-5')"},
+          Case{"monkey --seed 18446744073709551616 --frames 10", "--seed must be at most 18446744073709551615"},
+          Case{s + " --fps 0", "--fps must be at least 1 (got '0')"},
+          Case{s + " --fps 1001", "--fps must be at most 1000 (got '1001')"}}) {
         Outcome r = run(c.args);
         EXPECT_NE(r.code, 0) << c.args;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << ": " << r.out;
         EXPECT_EQ(r.out.find("monkey: seed"), std::string::npos) << c.args << " ran: " << r.out;
     }
     Outcome fps = run(s + " --fps abc");
-    EXPECT_NE(fps.out.find("'abc' is not a whole number"), std::string::npos) << fps.out;
+    EXPECT_NE(fps.out.find("--fps must be a whole number from 1 to 1000 (got 'abc')"), std::string::npos) << fps.out;
     Outcome missing = run("script /no/such/script.txt");
     EXPECT_EQ(missing.code, 2);
     const std::string path = "/no/such/script.txt";
@@ -165,6 +169,20 @@ TEST(CommandLine, VersionAndHelpAnswer) {
     Outcome h = run("--help");
     EXPECT_EQ(h.code, 0);
     EXPECT_NE(h.out.find("script"), std::string::npos);
+    // Each subcommand's help gives every option's default, and a numeric one its range.
+    struct Says {
+        const char* args;
+        std::vector<const char*> parts;
+    };
+    for (const auto& c : {Says{"script --help", {"INT:1..1000=60", "default: in memory"}},
+                          Says{"monkey --help", {"=1", "UINT:1..1000000000=100000"}},
+                          Says{"sweep --help", {"=buttons,tilt,wheel", "=0-3", "=1-50", "default: none", "default: off"}},
+                          Says{"play --help", {"default: the user's data folder", "default: none"}},
+                          Says{"golden --help", {"=tests/golden", "default: off"}}}) {
+        Outcome r = run(c.args);
+        EXPECT_EQ(r.code, 0) << c.args;
+        for (const char* part : c.parts) EXPECT_NE(r.out.find(part), std::string::npos) << c.args << ": " << r.out;
+    }
 }
 
 }  // namespace
