@@ -70,6 +70,16 @@ TEST(ExampleScripts, ThePageNamesOnlyFilesTheRepositoryHolds) {
         EXPECT_NE(s.find("scripts/examples/" + script.filename().string()), std::string::npos)
             << script.filename() << " is not on the page";
     EXPECT_GT(named, 0);
+    // Its commands run the binary ./play.sh builds, which a reader who followed the README has.
+    std::ifstream play(kRoot / "play.sh");
+    std::stringstream playText;
+    playText << play.rdbuf();
+    const std::regex binary(R"((build/[a-z]+/busgame)\b)");
+    const std::string playScript = playText.str();
+    std::smatch built;
+    ASSERT_TRUE(std::regex_search(playScript, built, binary));
+    for (auto it = std::sregex_iterator(s.begin(), s.end(), binary); it != std::sregex_iterator(); ++it)
+        EXPECT_EQ((*it)[1].str(), built[1].str());
 }
 
 }  // namespace
