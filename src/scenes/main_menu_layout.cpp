@@ -6,6 +6,7 @@
 
 #include "ads/analytics.h"
 #include "ads/open_ad_manager.h"
+#include "game/game_name.h"
 #include "menu/main_menu_handler.h"
 #include "platform/engine/button.h"
 #include "platform/engine/full_screen_panel.h"
@@ -79,7 +80,7 @@ void buildMainScreen(const Ref<SceneObject>& canvas, const Ref<MainMenuHandler>&
 
     auto mainMenu = child(mainPanel, "MainMenu");
     mm->MainMenu = mainMenu;
-    label(mainMenu, "Title", "City Bus Driver");
+    label(mainMenu, "Title", game::kGameName);
     button(mainMenu, "play", mm, &MainMenuHandler::play);
     button(mainMenu, "openSetting", mm, &MainMenuHandler::openSetting);
     button(mainMenu, "rateUs", mm, &MainMenuHandler::rateUs);

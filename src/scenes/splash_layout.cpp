@@ -2,6 +2,7 @@
 
 #include "ads/ad_controller.h"
 #include "ads/analytics.h"
+#include "game/game_name.h"
 #include "level/load_scene.h"
 #include "platform/engine/image.h"
 #include "platform/engine/text.h"
@@ -12,7 +13,7 @@ void buildSplash(engine::Scene& scene) {
     auto splash = scene.root("Splash");
     auto loader = splash->addComponent<game::LoadScene>();
     splash->addChild("Background")->addComponent<engine::Image>();
-    splash->addChild("Title")->addComponent<engine::Text>()->text = "Bus Driver";
+    splash->addChild("Title")->addComponent<engine::Text>()->text = game::kGameName;
     splash->addChild("Progress")->addComponent<engine::Text>()->text = "Loading...";
 
     // Laid out inactive: the loader switches it on 1 s in, which creates the controller and the logger.
