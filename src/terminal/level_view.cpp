@@ -56,7 +56,7 @@ char glyphFor(std::string_view name) {
         char ch;
     };
     constexpr G table[] = {{"walker", '@'}, {"Car", 'c'},   {"windmill", 'T'},
-                           {"blades", '*'}, {"cubes", 'o'}, {"Prop", '^'}};
+                           {"blades", '*'}, {"cubes", 'o'}, {"Prop", 'A'}};
     for (const auto& g : table)
         if (name.find(g.part) != std::string_view::npos) return g.ch;
     return '+';
@@ -71,15 +71,15 @@ glm::vec3 forwardOf(const glm::quat& q) {
 const char* LevelView::viewName(view::Camera camera) {
     switch (camera) {
         case view::Camera::Driving:
-            return "driving camera";
+            return "top-down, middle";
         case view::Camera::Close:
-            return "chase camera (close)";
+            return "top-down, close";
         case view::Camera::Wide:
-            return "side camera (wide)";
+            return "top-down, far";
         case view::Camera::Dashboard:
-            return "dashboard";
+            return "dashboard, close";
         case view::Camera::CutScene:
-            return "cut scene";
+            return "cut-scene, far";
     }
     return "";
 }
@@ -123,15 +123,13 @@ void LevelView::paint(PaintContext& ctx, int x, int y, int w, int h, const Drive
     }
     if (f.sky.rain) paintRain(ctx, map);
     if (bus.camera == view::Camera::Dashboard) paintDashboard(ctx, map, drive);
-    if (bus.camera == view::Camera::CutScene)
-        ctx.canvas.centred(map.x, map.y + 1, map.w, " CUT SCENE ", Style::Title);
-    if (f.panelNamed("fadepanel") >= 0 || f.panelNamed("fadeImage") >= 0) {
-        // Fading out: the road goes dark behind the panel.
+    if (f.panelNamed("fadepanel") >= 0) {
+        // The fade before an outcome menu: the whole road dims evenly, the bus still whole on it.
         for (int j = 0; j < map.h; ++j)
             for (int i = 0; i < map.w; ++i)
-                if ((i + j + ctx.frameCount / 4) % 3 != 0)
-                    ctx.canvas.put(map.x + i, map.y + j, ' ', Style::Normal);
+                ctx.canvas.put(map.x + i, map.y + j, ctx.canvas.at(map.x + i, map.y + j).ch, Style::Dim);
     }
+    if (f.cutScene) paintCutScene(ctx, map);
     paintHit(ctx, map);
 
     for (int j = 0; j < h; ++j) ctx.canvas.put(x + mapW, y + j, '|', Style::Frame);
@@ -195,7 +193,7 @@ void LevelView::paintObjects(PaintContext& ctx, const Map& map) {
                 paintBox(ctx, map, o, '#', Style::Obstacle);
                 break;
             case Kind::FinishLine:
-                paintBox(ctx, map, o, '#', Style::Finish, true);
+                paintBox(ctx, map, o, '%', Style::Finish, true);
                 break;
             case Kind::CutSceneTrigger:
                 paintBox(ctx, map, o, '?', Style::Trigger, true);
@@ -210,7 +208,7 @@ void LevelView::paintObjects(PaintContext& ctx, const Map& map) {
             case Kind::Scenery:
             case Kind::Mover:
                 if (box) {
-                    paintBox(ctx, map, o, o.kind == Kind::Walker ? '@' : '.',
+                    paintBox(ctx, map, o, o.kind == Kind::Walker ? '@' : '+',
                              o.kind == Kind::Walker ? Style::Walker : Style::Scenery);
                 } else {
                     int cx = static_cast<int>(std::lround(map.ax + (o.position.x - map.centre.x) * map.sx));
@@ -302,7 +300,16 @@ void LevelView::paintRain(PaintContext& ctx, const Map& map) {
     for (int j = 0; j < map.h; ++j)
         for (int i = 0; i < map.w; ++i)
             if (hash(i + t, j - 2 * t) % 23 == 0 && ctx.canvas.at(map.x + i, map.y + j).style != Style::Bus)
-                ctx.canvas.put(map.x + i, map.y + j, '/', Style::Rain);
+                ctx.canvas.put(map.x + i, map.y + j, ',', Style::Rain);
+}
+
+void LevelView::paintCutScene(PaintContext& ctx, const Map& map) {
+    // Letterbox bars and a caption: the bus stands still on purpose while another camera shows.
+    auto& c = ctx.canvas;
+    const int bar = std::max(1, map.h / 7);
+    c.fill(map.x, map.y, map.w, bar, ' ', Style::Normal);
+    c.fill(map.x, map.y + map.h - bar, map.w, bar, ' ', Style::Normal);
+    c.centred(map.x, map.y + map.h - bar + (bar - 1) / 2, map.w, "Cut-scene: the bus waits a moment", Style::Title);
 }
 
 void LevelView::paintHit(PaintContext& ctx, const Map& map) {
@@ -352,9 +359,15 @@ void LevelView::paintHud(PaintContext& ctx, int x, int y, int w, int h, const Dr
     auto help = [&](const std::string& s) {
         if (!slim) line(s, Style::Dim);
     };
+    const bool paused = f.panelNamed("pauseMenu") >= 0;
+    // The pedals do nothing while paused or during a cut-scene: they show dimmed, without the gas prompt.
+    const bool pedalsIdle = paused || f.cutScene;
     line("LEVEL " + (bus.level > 0 ? std::to_string(bus.level) : std::string("-")), Style::Title);
-    line("Hits       " + std::to_string(bus.hits) + " of " + std::to_string(bus.maxHits),
-         bus.hits == 0 ? Style::Label : Style::Warning);
+    // The hit label, as the level shows it: after the third hit it keeps 3 while the counter is reset.
+    std::string hits = std::to_string(bus.hits);
+    for (const auto& t : f.texts)
+        if (t.name == "HitsCout") hits = std::string(t.text);
+    line("Hits       " + hits + " of " + std::to_string(bus.maxHits), hits == "0" ? Style::Label : Style::Warning);
     char buf[64];
     std::snprintf(buf, sizeof buf, "Speed    %4d km/h%s",
                   static_cast<int>(std::lround(std::abs(bus.speed) * 3.6f)),
@@ -371,7 +384,10 @@ void LevelView::paintHud(PaintContext& ctx, int x, int y, int w, int h, const Dr
     switch (controls.scheme) {
         case view::Controls::Scheme::Buttons:
             line(slim ? "Controls: buttons" : "Controls: buttons", Style::Title);
-            help(controls.steering ? " Left/Right  steer while held" : " (no steering on this level)");
+            if (controls.steering)
+                help(" Left/Right  steer while held");
+            else if (!controls.levelSteers)
+                help(" (no steering on this level)");
             break;
         case view::Controls::Scheme::Tilt:
             line("Controls: tilt", Style::Title);
@@ -381,29 +397,39 @@ void LevelView::paintHud(PaintContext& ctx, int x, int y, int w, int h, const Dr
             break;
         case view::Controls::Scheme::Wheel:
             line(slim ? "Controls: wheel" : "Controls: steering wheel", Style::Title);
-            help(controls.steering ? " Left/Right  turn the wheel" : " (no steering on this level)");
+            if (controls.steering)
+                help(" Left/Right  turn the wheel");
+            else if (!controls.levelSteers)
+                help(" (no steering on this level)");
             if (controls.steering && !slim) {
                 std::snprintf(buf, sizeof buf, " Wheel %+4.0f ", drive.wheelAngle());
                 line(buf + gauge(drive.wheelAngle() / DriveInput::kWheelMax, 15), Style::Key);
             }
             break;
     }
-    help(" Up gas      Down brake/reverse");
-    if (bus.inPlay) line(" Steer " + gauge(bus.steer, slim ? 13 : 23), Style::Key);
-    // The gas control draws attention to itself once the bus may go, with a hint on level 1.
-    if (controls.gasCalling && (ctx.frameCount / 20) % 2 == 0)
-        line(" >>> GAS <<<  press Up", Style::Good);
-    else if (controls.gasCalling)
-        line("", Style::Good);
-    if (controls.gasHint) line(slim ? " Hint: hold Up" : " Hint: hold Up to drive", Style::Key);
+    if (!slim) line(" Up gas      Down brake/reverse", pedalsIdle ? Style::ButtonOff : Style::Dim);
+    if (bus.inPlay) line(" Steer " + gauge(bus.steer, slim ? 13 : 23), pedalsIdle ? Style::ButtonOff : Style::Key);
+    if (paused) {
+        line(slim ? " Paused: p/Esc" : " Paused: p or Esc resumes", Style::Title);
+    } else if (f.cutScene) {
+        line(slim ? " Cut-scene..." : " Cut-scene: the bus waits", Style::Title);
+    } else {
+        // The gas control draws attention to itself once the bus may go, with a hint on level 1.
+        if (controls.gasCalling && (ctx.frameCount / 20) % 2 == 0)
+            line(" >>> GAS <<<  press Up", Style::Good);
+        else if (controls.gasCalling)
+            line("", Style::Good);
+        if (controls.gasHint) line(slim ? " Hint: hold Up" : " Hint: hold Up to drive", Style::Key);
+    }
     if (!slim) ++row;
 
     // The HUD's own buttons, as the scene has them.
     const int hud = f.panelNamed("HUD");
     if (hud < 0) return;
-    PanelPainter painter(ctx, [&f, hud](std::string_view name) {
+    // While paused the pause button is not offered: p and Esc resume instead.
+    PanelPainter painter(ctx, [&f, hud, paused](std::string_view name) {
         const int p = f.panelNamed(name);
-        return (p >= 0 && p != hud) || name == "Lvl_num" || name == "HitsCout";
+        return (p >= 0 && p != hud) || name == "Lvl_num" || name == "HitsCout" || (paused && name == "OnPauseClick");
     });
     painter.paint(hud, x + 1, row, w - 2, y + h - row);
 }

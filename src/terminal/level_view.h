@@ -37,6 +37,7 @@ private:
     void paintBus(PaintContext& ctx, const Map& map);
     void paintHeadlights(PaintContext& ctx, const Map& map);
     void paintRain(PaintContext& ctx, const Map& map);
+    void paintCutScene(PaintContext& ctx, const Map& map);
     void paintHit(PaintContext& ctx, const Map& map);
     void paintDashboard(PaintContext& ctx, const Map& map, const DriveInput& drive);
     void paintHud(PaintContext& ctx, int x, int y, int w, int h, const DriveInput& drive);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "game/game_name.h"
 #include "terminal/panel_painter.h"
 
 namespace app {
@@ -37,6 +38,19 @@ std::vector<PanelPainter::Line> garageLines(const view::Frame& f) {
         lines.push_back({line, Style::Good});
     }
     return lines;
+}
+
+// What a panel says first in the terminal: the garage's bus, and plain words where a choice changes less
+// than it seems (a terminal has one look; each level's weather is its own).
+std::vector<PanelPainter::Line> panelLines(const view::Frame& f, std::string_view panel) {
+    if (panel == "TrainPanel") return garageLines(f);
+    if (panel == "GraphicsSelectionPanel")
+        return {{"A terminal has one look: nothing to choose here.", Style::Label}};
+    if (panel == "ModeWeatherPanel")
+        return {{"Each level keeps its own weather: this changes none.", Style::Label},
+                {"The levels list it: * night, ~ night and rain.", Style::Dim}};
+    if (panel == "LevelPanel") return {{"* night   ~ night and rain   # locked", Style::Dim}};
+    return {};
 }
 
 }  // namespace
@@ -81,7 +95,7 @@ void MenuView::paintSplash(PaintContext& ctx, int x, int y, int w, int h) {
     const int gap = bh < 16 ? 0 : 1;  // a short terminal closes up the rows
     c.box(bx, by, bw, bh, Style::Frame);
     auto title = textOf(f, "Title");
-    c.centred(bx, by + 1 + gap, bw, title.empty() ? "Bus Driver" : title, Style::Title);
+    c.centred(bx, by + 1 + gap, bw, title.empty() ? std::string_view(game::kGameName) : title, Style::Title);
     auto art = busArt(1);
     for (size_t i = 0; i < art.size(); ++i)
         c.centred(bx, by + 2 + 2 * gap + static_cast<int>(i), bw, art[i], Style::Label);
@@ -118,7 +132,10 @@ void MenuView::paintMenu(PaintContext& ctx, int x, int y, int w, int h) {
     }
 
     // The screens of the menu, stacked in scene order; the reward panel and the loading screen go over them.
-    auto skip = [](std::string_view name) { return name == "TopBar"; };
+    // The graphics panel's quality labels mean nothing in a terminal: its note says so instead.
+    auto skip = [](std::string_view name) {
+        return name == "TopBar" || name == "Low" || name == "Medium" || name == "High";
+    };
     PanelPainter painter(ctx, skip);
     std::vector<int> panels;
     int reward = -1, loading = -1;
@@ -135,10 +152,7 @@ void MenuView::paintMenu(PaintContext& ctx, int x, int y, int w, int h) {
     auto widthOf = [&](int p) {
         return std::min(pw - 2, f.panels[static_cast<size_t>(p)].name == "LevelPanel" ? 76 : 60);
     };
-    auto extraOf = [&](int p) {
-        return f.panels[static_cast<size_t>(p)].name == "TrainPanel" ? garageLines(f)
-                                                                     : std::vector<PanelPainter::Line>{};
-    };
+    auto extraOf = [&](int p) { return panelLines(f, f.panels[static_cast<size_t>(p)].name); };
     // On a short terminal the dialogs lose their blank rows.
     int total = 0;
     for (int p : panels) total += painter.measure(p, widthOf(p) - 4, extraOf(p)) + 4;

@@ -28,7 +28,7 @@ std::string formatLabel(std::string_view name, std::string_view text) {
     return std::string(text);
 }
 
-constexpr int kCellWidth = 7;
+constexpr int kCellWidth = 8;  // six for the number, one for its weather, one apart
 
 }  // namespace
 
@@ -113,6 +113,8 @@ int PanelPainter::gridCell(const view::Button& button, int x, int y, bool draw) 
     std::string cell =
         open ? (chosen ? "[>" : "[ ") + std::string(num.size() < 2 ? " " : "") + num + (chosen ? "<]" : " ]")
              : "[#" + std::string(num.size() < 2 ? " " : "") + num + "#]";
+    // The level's weather, from the level tables, in the cell's last column.
+    cell += button.rain ? '~' : button.night ? '*' : ' ';
     ctx_.canvas.text(x, y, cell, chosen ? Style::Good : button.pressable ? Style::Button : Style::ButtonOff);
     ctx_.clickToPress(x, y, static_cast<int>(cell.size()), 1, button);
     return kCellWidth;

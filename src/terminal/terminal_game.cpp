@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/game_name.h"
 #include "level/bus_state.h"
 #include "level/level_manager.h"
 #include "platform/engine/button.h"
@@ -80,6 +81,8 @@ void TerminalGame::boot() {
 
 void TerminalGame::rebuild() {
     builder_.build(game_.engine(), game_.ads(), frame_);
+    markChoice("openModeWeatherPanel", chosenMode_);
+    markChoice("openLevelPanel", chosenWeather_);
     if (frame_.garage.boughtAt >= 0.0 && frame_.garage.boughtAt != boughtSeen_) {
         boughtSeen_ = frame_.garage.boughtAt;
         char line[96];
@@ -93,7 +96,19 @@ bool TerminalGame::finished() const {
     return exit_ || game_.engine().app().quitRequested();
 }
 
+// Once a mode (a weather) is chosen its forward button shows: the button pressed last shows as chosen.
+void TerminalGame::markChoice(std::string_view forwardOp, const std::string& chosenPath) {
+    if (chosenPath.empty()) return;
+    const bool chosen = std::any_of(frame_.buttons.begin(), frame_.buttons.end(),
+                                    [&](const view::Button& b) { return b.op == forwardOp; });
+    if (!chosen) return;
+    for (auto& b : frame_.buttons)
+        if (b.path == chosenPath) b.chosen = true;
+}
+
 void TerminalGame::toast(std::string text) {
+    // The same message again restarts its time instead of stacking a copy.
+    std::erase_if(toasts_, [&](const Toast& t) { return t.text == text; });
     toasts_.push_back({std::move(text), now_ + kToastSeconds});
 }
 
@@ -103,6 +118,8 @@ void TerminalGame::say(const std::string& line) {
 }
 
 void TerminalGame::press(const view::Button& button) {
+    if (button.op == "SelectMode") chosenMode_ = std::string(button.path);
+    if (button.op == "Selectweather") chosenWeather_ = std::string(button.path);
     if (button.firstOfOp) {
         // The input queue reaches the first button of an operation: this one.
         input_.press(std::string(button.op), button.arg);
@@ -161,6 +178,7 @@ void TerminalGame::handleKey(int key) {
         if (key == AdView::kRewardKey && format == adsdk::Format::Rewarded) input_.earnReward();
         return;
     }
+    if (inLevel() && pauseKey(key)) return;
     if (inLevel()) {
         switch (key) {
             case keys::kLeft:
@@ -193,6 +211,27 @@ void TerminalGame::handleKey(int key) {
         }
     }
     if (const auto* b = frame_.buttonForKey(key)) press(*b);
+}
+
+// p and Esc toggle the pause: on the pause menu they resume; else they pause while the pause button takes
+// presses. Esc first goes back where a panel offers that (the dashboard, the scheme panel).
+bool TerminalGame::pauseKey(int key) {
+    if (key != 'p' && key != keys::kEscape) return false;
+    auto find = [&](std::string_view op) -> const view::Button* {
+        for (const auto& b : frame_.buttons)
+            if (b.op == op && b.pressable) return &b;
+        return nullptr;
+    };
+    if (frame_.panelNamed("pauseMenu") >= 0) {
+        if (const auto* resume = find("OnResumeClick")) press(*resume);
+        return true;
+    }
+    if (key == keys::kEscape)
+        if (const auto* back = frame_.buttonForKey(keys::kEscape); back && back->pressable) return false;
+    const auto* pause = find("OnPauseClick");
+    if (!pause) return false;
+    press(*pause);
+    return true;
 }
 
 void TerminalGame::commitNumber() {
@@ -244,7 +283,7 @@ void TerminalGame::step(double seconds) {
     applyDriving();
     input_.frame();
     const auto& urls = game_.engine().app().openedURLs();
-    for (; urlsSeen_ < urls.size(); ++urlsSeen_) toast("Opened in the browser: " + urls[urlsSeen_]);
+    for (; urlsSeen_ < urls.size(); ++urlsSeen_) toast("Would open URL (no browser here): " + urls[urlsSeen_]);
     while (!toasts_.empty() && toasts_.front().until <= now_) toasts_.pop_front();
     rebuild();
 }
@@ -394,11 +433,11 @@ void TerminalGame::paintStatus(PaintContext& ctx, int width) {
         if (t.name == "coin_collect") coins = std::string(t.text);
     char line[256];
     if (width >= 100)
-        std::snprintf(line, sizeof line, " BUS DRIVER | %s | Coins: %s | Sound: %s | Network: %s | App: %s",
+        std::snprintf(line, sizeof line, " %s | %s | Coins: %s | Sound: %s | Network: %s | App: %s", game::kGameName,
                       where.c_str(), coins.c_str(), frame_.soundOn ? "on" : "muted",
                       frame_.networkOn ? "on" : "off", frame_.appInFront ? "in front" : "background");
     else
-        std::snprintf(line, sizeof line, " BUS DRIVER | %s | Coins: %s | Sound %s | Net %s%s", where.c_str(),
+        std::snprintf(line, sizeof line, " %s | %s | Coins: %s | Sound %s | Net %s%s", game::kGameName, where.c_str(),
                       coins.c_str(), frame_.soundOn ? "on" : "off", frame_.networkOn ? "on" : "off",
                       frame_.appInFront ? "" : " | behind");
     c.text(0, 0, line, Style::Button, width - 9);
@@ -451,7 +490,11 @@ void TerminalGame::paintHelp(PaintContext& ctx, int x, int y, int w, int h) {
         "  Buttons: Left/Right steer while held, Up gas, Down brake and reverse.",
         "  Tilt: Left/Right tilt the phone a step at a time; it stays tilted.",
         "  Steering wheel: Left/Right turn the wheel; it centres itself slowly.",
-        "  e engine, b seat belt, p pause, c camera, d dashboard.",
+        "  e engine, b seat belt, p or Esc pause and resume, c camera, d dashboard.",
+        "Map (seen from above): = bus, its nose ^ > v < / \\ the way it faces",
+        "  # obstacle (a hit)  % finish line  ? cut-scene trigger  ! animation trigger",
+        "  @ walker  c car  T windmill  * blades  o cubes  A animated prop  + scenery",
+        "  X kerb or wall  : road edge  | lane mark  \" grass (. at night)  , rain",
         "Ads: x or Esc closes a full-screen ad; r earns a rewarded ad's reward.",
         "F2 debug log   F3 app to the background and back   F4 network off and on",
         "F10 leave the game (progress is saved as you play)",

@@ -96,6 +96,8 @@ private:
     void rebuild();
     void press(const view::Button& button);
     void commitNumber();
+    bool pauseKey(int key);
+    void markChoice(std::string_view forwardOp, const std::string& chosenPath);
     void applyDriving();
     void toast(std::string text);
     bool frontEndKey(int key);
@@ -132,6 +134,8 @@ private:
     bool watching_ = false;  // frames are run by someone else (watch())
     std::string digits_;
     double digitsAt_ = 0.0;
+    // The mode and weather buttons last pressed: the scene keeps no record of which of them was chosen.
+    std::string chosenMode_, chosenWeather_;
     double now_ = 0.0;
     long frameCount_ = 0;
     // The id of the level manager the driving input belongs to (0: none). An id, not an address: a reloaded

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <thread>
@@ -17,6 +19,8 @@
 #include "terminal/drive_input.h"
 #include "app/game_app.h"
 #include "terminal/keys.h"
+#include "terminal/level_view.h"
+#include "terminal/paint_context.h"
 #include "terminal/terminal_game.h"
 #include "level/level_manager.h"
 #include "platform/engine/box_collider.h"
@@ -285,10 +289,10 @@ TEST_F(TerminalGameTest, ArrowsDriveTheBusAndTheCameraKeyChangesTheView) {
     run(0.1);
     EXPECT_FLOAT_EQ(car->steer(), 0.0f) << "level 1 shows no steering buttons";
 
-    EXPECT_TRUE(shows("View       driving camera"));
-    key('c', "View       chase camera (close)");
-    key('c', "View       side camera (wide)");
-    key('c', "View       driving camera");
+    EXPECT_TRUE(shows("View       top-down, middle"));
+    key('c', "View       top-down, close");
+    key('c', "View       top-down, far");
+    key('c', "View       top-down, middle");
     key('d', "Dashboard");
     EXPECT_TRUE(shows("+- Dashboard -"));
     key('p', "Paused");
@@ -326,6 +330,8 @@ TEST_F(TerminalGameTest, EachModeButtonHasItsOwnKeyAndReachesItsOwnMode) {
     key(keys::kEnter, "Select Mode");
     EXPECT_TRUE(shows("[1] CityMode  [2] HighwayMode  [3] HillMode")) << screen();
     key('3', "[Enter] Next");
+    EXPECT_TRUE(shows("HillMode (*)")) << "the chosen mode is marked";
+    EXPECT_FALSE(shows("CityMode (*)"));
     std::vector<std::string> modes;
     for (const auto& e : app_.analytics().events())
         if (e.name == "CityMode" || e.name == "HighwayMode" || e.name == "HillMode") modes.push_back(e.name);
@@ -375,6 +381,242 @@ TEST_F(TerminalGameTest, An80By24TerminalShowsTheLevelWithItsHudAndButtons) {
     for (const char* part :
          {"LEVEL 1", "Hits       0 of 3", "Engine     off", "[e] Start engine", "[p] Pause"})
         EXPECT_NE(s.find(part), std::string::npos) << part << " missing at 80x24:\n" << s;
+}
+
+TEST_F(TerminalGameTest, PAndEscToggleThePauseAndThePausedSidebarOffersNeitherPauseNorGas) {
+    toLevel1();
+    key('e', "Engine     running");
+    key('b', "Seat belt  fastened");
+    ASSERT_TRUE(shows(">>> GAS <<<") || (run(0.4), shows(">>> GAS <<<"))) << screen();
+    for (int k : {int('p'), keys::kEscape}) {
+        SCOPED_TRACE(keys::name(k));
+        key(k, "Paused: p or Esc resumes");
+        for (int i = 0; i < 3; ++i, run(0.35)) {
+            const std::string s = screen();
+            EXPECT_EQ(s.find("[p] Pause"), std::string::npos) << s;
+            EXPECT_EQ(s.find(">>> GAS"), std::string::npos) << s;
+        }
+        game_.handleKey('e');  // the pause menu covers the HUD's buttons
+        run(0.1);
+        game_.handleKey(k);
+        run(0.2);
+        EXPECT_FALSE(shows("Paused:")) << screen();
+        EXPECT_TRUE(shows("[p] Pause")) << screen();
+    }
+}
+
+TEST_F(TerminalGameTest, ThePageOfALinkIsNamedNotOpenedAndTheSameMessageDoesNotStack) {
+    run(8.5);
+    waitFor("[Enter] Collect 150 coins");
+    key(keys::kEnter, "Coins: 150");
+    key('s', "Settings");
+    for (int i = 0; i < 3; ++i) {
+        game_.handleKey('v');
+        run(0.2);
+    }
+    const std::string s = screen();
+    const std::string said = "Would open URL (no browser here): ";
+    ASSERT_NE(s.find(said), std::string::npos) << s;
+    EXPECT_EQ(s.find(said), s.rfind(said)) << "said once: " << s;
+    EXPECT_EQ(s.find("Opened in the browser"), std::string::npos);
+}
+
+TEST_F(TerminalGameTest, TheChoiceScreensSayWhatTheyChangeAndTheLevelsShowTheirWeather) {
+    run(8.5);
+    waitFor("[Enter] Collect 150 coins");
+    key(keys::kEnter, "Coins: 150");
+    key(keys::kEnter, "Price: 0 coins");
+    key(keys::kEnter, "Drive this bus");
+    key(keys::kEnter, "Graphics");
+    EXPECT_TRUE(shows("A terminal has one look")) << screen();
+    EXPECT_FALSE(shows("Medium"));
+    key(keys::kEnter, "Select Mode");
+    key('1', "[Enter] Next");
+    key(keys::kEnter, "Select Weather");
+    EXPECT_TRUE(shows("this changes none")) << screen();
+    key('2', "[Enter] Next");
+    EXPECT_TRUE(shows("(*)")) << "the chosen weather is marked: " << screen();
+    key(keys::kEnter, "Select Level");
+    // Level 2 is a night level in rain, 22 a dry night, 3 a day (the level tables).
+    for (const char* cell : {"[# 2#]~", "[#22#]*", "[# 3#] "}) EXPECT_TRUE(shows(cell)) << cell << "\n" << screen();
+}
+
+// ---- the level as painted from a frame made by hand -----------------------------------------------------
+
+class LevelPaint : public ::testing::Test {
+protected:
+    static constexpr int kW = 140, kH = 40;
+    LevelPaint() {
+        frame.screen = view::Screen::Level;
+        frame.bus.inPlay = true;
+        frame.bus.visible = true;
+        frame.bus.level = 0;  // no level plan: the map is grass, so what an object adds stands out
+    }
+    std::string paint() {
+        std::vector<HitArea> hits;
+        const std::function<void(const view::Button&)> press = [](const view::Button&) {};
+        PaintContext ctx{canvas, frame, hits, press, 0.0, 0};
+        DriveInput drive;
+        canvas.reset(kW, kH);
+        LevelView().paint(ctx, 0, 0, kW, kH, drive);
+        return canvas.dump();
+    }
+    // The HUD's pause button and, when `paused`, the pause menu with its resume button.
+    void hud(bool paused) {
+        frame.panels.push_back({"HUD", "", "", -1});
+        frame.buttons.push_back({});
+        auto& pause = frame.buttons.back();
+        pause.op = pause.name = "OnPauseClick";
+        pause.caption = "Pause";
+        pause.key = 'p';
+        pause.keyName = "p";
+        pause.pressable = !paused;
+        pause.covered = paused;
+        pause.panel = 0;
+        frame.items.push_back({view::UiItem::Kind::Button, 0, 0});
+        if (paused) frame.panels.push_back({"pauseMenu", "", "Paused", -1});
+    }
+    // The glyphs an object adds to the bare map.
+    std::set<char> glyphsOf(const view::WorldObject& o) {
+        frame.world.clear();
+        const std::string bare = paint();
+        frame.world.push_back(o);
+        const std::string with = paint();
+        std::set<char> out;
+        for (size_t i = 0; i < with.size(); ++i)
+            if (with[i] != bare[i] && with[i] != ' ') out.insert(with[i]);
+        return out;
+    }
+    view::Frame frame;
+    Canvas canvas;
+};
+
+TEST_F(LevelPaint, EveryMapSymbolMeansOneThingAndTheHelpExplainsIt) {
+    using view::Kind;
+    struct Thing {
+        const char* meaning;
+        Kind kind;
+        const char* name;
+        glm::vec3 size;
+    };
+    const glm::vec3 box{4.0f, 1.0f, 4.0f}, point{0.0f};
+    const Thing things[] = {{"obstacle", Kind::Obstacle, "Cone", box},
+                            {"finish", Kind::FinishLine, "Finish", box},
+                            {"cut-scene", Kind::CutSceneTrigger, "AnimTrigger", box},
+                            {"animation trigger", Kind::AnimateTrigger, "AnimateTrigger", box},
+                            {"kerb", Kind::Barrier, "Kerb", box},
+                            {"walker", Kind::Walker, "walker", box},
+                            {"scenery", Kind::Scenery, "Tree", box},
+                            {"scenery", Kind::Scenery, "Lamp", point},
+                            {"car", Kind::Mover, "Car", point},
+                            {"windmill", Kind::Mover, "windmill", point},
+                            {"blades", Kind::Mover, "blades", point},
+                            {"cubes", Kind::Mover, "cubes", point},
+                            {"animated prop", Kind::Scenery, "AnimatedProp", point}};
+    std::map<char, std::string> meaningOf;
+    auto claim = [&](char glyph, const std::string& meaning) {
+        auto [at, fresh] = meaningOf.emplace(glyph, meaning);
+        EXPECT_TRUE(fresh || at->second == meaning) << "'" << glyph << "' is " << at->second << " and " << meaning;
+    };
+    for (const auto& t : things) {
+        view::WorldObject o;
+        o.kind = t.kind;
+        o.name = t.name;
+        o.position = {6.0f, 0.0f, 10.0f};
+        o.size = t.size;
+        const auto glyphs = glyphsOf(o);
+        EXPECT_FALSE(glyphs.empty()) << t.meaning;
+        for (char g : glyphs) claim(g, t.meaning);
+    }
+    view::WorldObject body;
+    body.kind = Kind::Bus;
+    body.size = {2.5f, 3.0f, 10.0f};
+    for (char g : glyphsOf(body)) claim(g, "bus");
+    frame.world.clear();
+    frame.sky.rain = true;
+    const std::string bare = [&] {
+        frame.sky.rain = false;
+        return paint();
+    }();
+    frame.sky.rain = true;
+    const std::string rained = paint();
+    for (size_t i = 0; i < rained.size(); ++i)
+        if (rained[i] != bare[i] && rained[i] != ' ') claim(rained[i], "rain");
+
+    // F1's legend names each of them.
+    GameApp app(std::make_unique<engine::MemoryStore>());
+    TerminalGame game(app, {});
+    game.boot();
+    game.handleKey(keys::kF1);
+    Canvas help;
+    game.paint(help, kW, kH);
+    const std::string legend = help.dump().substr(help.dump().find("Map (seen from above)"));
+    for (const auto& [glyph, meaning] : meaningOf) {
+        const std::string entry = std::string(1, glyph) + " ";
+        EXPECT_NE(legend.find(entry), std::string::npos) << "'" << glyph << "' (" << meaning << ") has no entry";
+    }
+}
+
+TEST_F(LevelPaint, TheFadeDimsTheWholeRoadEvenlyAndKeepsTheBusWhole) {
+    view::WorldObject body;
+    body.kind = view::Kind::Bus;
+    body.size = {2.5f, 3.0f, 10.0f};
+    frame.world.push_back(body);
+    const std::string before = paint();
+    frame.panels.push_back({"fadepanel", "", "", -1});
+    const std::string faded = paint();
+    const int mapW = kW - 38 - 1;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < mapW; ++x) {
+            EXPECT_EQ(canvas.at(x, y).style, Style::Dim) << x << "," << y;
+            EXPECT_EQ(canvas.at(x, y).ch, before[static_cast<size_t>(y * (kW + 1) + x)]) << x << "," << y;
+        }
+}
+
+TEST_F(LevelPaint, ACutSceneShowsLetterboxBarsACaptionAndIdlePedals) {
+    frame.controls.gasCalling = true;
+    EXPECT_NE(paint().find(">>> GAS <<<"), std::string::npos);
+    frame.cutScene = true;
+    const std::string s = paint();
+    EXPECT_NE(s.find("Cut-scene: the bus waits a moment"), std::string::npos) << s;
+    EXPECT_EQ(s.find(">>> GAS <<<"), std::string::npos) << s;
+    for (int x = 0; x < 20; ++x) {
+        EXPECT_EQ(canvas.at(x, 0).ch, ' ');
+        EXPECT_EQ(canvas.at(x, kH - 1).ch, ' ');
+    }
+}
+
+TEST_F(LevelPaint, TheSidebarTellsThePauseTheHitLabelAndSteeringAsTheyAre) {
+    hud(false);
+    frame.controls.gasCalling = true;
+    std::string s = paint();
+    EXPECT_NE(s.find("[p] Pause"), std::string::npos) << s;
+    EXPECT_NE(s.find(">>> GAS <<<"), std::string::npos) << s;
+
+    frame = {};
+    frame.screen = view::Screen::Level;
+    frame.bus.inPlay = frame.bus.visible = true;
+    hud(true);
+    frame.controls.gasCalling = true;
+    s = paint();
+    EXPECT_EQ(s.find("[p] Pause"), std::string::npos) << s;
+    EXPECT_EQ(s.find(">>> GAS"), std::string::npos) << s;
+    EXPECT_NE(s.find("Paused: p or Esc resumes"), std::string::npos) << s;
+
+    // After the third hit the counter is back at 0 while the label keeps 3.
+    frame.bus.hits = 0;
+    frame.texts.push_back({"HitsCout", "", "3", false, 0});
+    EXPECT_NE(paint().find("Hits       3 of 3"), std::string::npos);
+
+    struct Steering {
+        bool steering, levelSteers, says;
+    };
+    for (const auto& c : {Steering{true, true, false}, Steering{false, true, false}, Steering{false, false, true}}) {
+        frame.controls.steering = c.steering;
+        frame.controls.levelSteers = c.levelSteers;
+        EXPECT_EQ(paint().find("no steering on this level") != std::string::npos, c.says)
+            << c.steering << c.levelSteers;
+    }
 }
 
 // ---- the real binary in a real terminal ---------------------------------------------------------------
