@@ -72,7 +72,8 @@ CLI::Validator wholeNumber(uint64_t low, uint64_t high) {
             if (ec == std::errc::result_out_of_range || (ec == std::errc{} && ptr == end && value > high))
                 return "must be at most " + std::to_string(high) + got;
             if (text.empty() || ptr != end || ec != std::errc{})
-                return "must be a whole number from " + std::to_string(low) + " to " + std::to_string(high) + got;
+                return "must be a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
+                       got;
             return "";
         },
         std::to_string(low) + ".." + std::to_string(high));
@@ -83,7 +84,8 @@ std::string failureMessage(const CLI::App* app, const CLI::Error& e) {
     std::string text = e.what();
     if (const auto at = text.find(": must "); at != std::string::npos) text.erase(at, 1);
     text += "\n";
-    if (app->get_help_ptr() != nullptr) text += "Run with " + app->get_help_ptr()->get_name() + " for more information.\n";
+    if (app->get_help_ptr() != nullptr)
+        text += "Run with " + app->get_help_ptr()->get_name() + " for more information.\n";
     return text;
 }
 
@@ -219,16 +221,20 @@ int main(int argc, char** argv) {
     int fps = 60;
     auto* script = cli.add_subcommand("script", "Play a test script headless and print the trace as JSON lines");
     script->add_option("FILE", scriptFile, "The script")->required();
-    script->add_option("--fps", fps, "Frames per second of the fixed step")
-        ->check(wholeNumber(1, 1000));
+    script->add_option("--fps", fps, "Frames per second of the fixed step")->check(wholeNumber(1, 1000));
     script->add_option("--store", storePath, "Save file to use (kept between runs); default: in memory");
 
     auto* play = cli.add_subcommand("play", "Play the game in this terminal (the default on a terminal)");
-    play->add_option("--store", storePath,
-                     "Save file to use; default: the user's data folder ($XDG_DATA_HOME/busgame/settings.db)");
+    play->add_option(
+        "--store", storePath,
+        "Save file to use; default: the user's data folder ($XDG_DATA_HOME/busgame/settings.db)");
     std::string recordPath, tracePath;
-    play->add_option("--record", recordPath, "Write the game played as a play-test script that 'busgame script' replays; default: none");
-    play->add_option("--trace", tracePath, "Write the live game's trace (as 'busgame script' prints it) to this file; default: none");
+    play->add_option(
+        "--record", recordPath,
+        "Write the game played as a play-test script that 'busgame script' replays; default: none");
+    play->add_option(
+        "--trace", tracePath,
+        "Write the live game's trace (as 'busgame script' prints it) to this file; default: none");
     auto* demo = cli.add_subcommand("demo", "Watch a bot play: the menu, level 1 to the finish, level 2, and home");
     demo->add_option("--store", storePath, "Save file to use (kept between runs); default: in memory");
 
@@ -251,13 +257,15 @@ int main(int argc, char** argv) {
     sweep->add_option("--csv", sweepCommand.csvFile, "Write the table as CSV to this file; default: none");
     sweep->add_option("--svg", sweepCommand.svgFile, "Write the charts as SVG to this file; default: none");
     sweep->add_flag("--economy", sweepCommand.economy,
-                    "Also play two first launches (with and without the reward) and chart the coins over time; default: off");
+                    "Also play two first launches (with and without the reward) and chart the coins over "
+                    "time; default: off");
 
     std::string goldenDir = "tests/golden";
     bool goldenUpdate = false;
     auto* golden = cli.add_subcommand("golden", "Play the golden scripts and compare their traces, scene by scene");
     golden->add_option("DIR", goldenDir, "Folder of NAME.script and NAME.hashes");
-    golden->add_flag("--update", goldenUpdate, "Record the hashes anew, naming the scenes that changed; default: off (only compare)");
+    golden->add_flag("--update", goldenUpdate,
+                     "Record the hashes anew, naming the scenes that changed; default: off (only compare)");
 
     cli.add_option("--store", storePath,
                    "Save file to use; default when playing: the user's data folder, else in memory");

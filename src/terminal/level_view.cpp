@@ -309,7 +309,8 @@ void LevelView::paintCutScene(PaintContext& ctx, const Map& map) {
     const int bar = std::max(1, map.h / 7);
     c.fill(map.x, map.y, map.w, bar, ' ', Style::Normal);
     c.fill(map.x, map.y + map.h - bar, map.w, bar, ' ', Style::Normal);
-    c.centred(map.x, map.y + map.h - bar + (bar - 1) / 2, map.w, "Cut-scene: the bus waits a moment", Style::Title);
+    c.centred(map.x, map.y + map.h - bar + (bar - 1) / 2, map.w, "Cut-scene: the bus waits a moment",
+              Style::Title);
 }
 
 void LevelView::paintHit(PaintContext& ctx, const Map& map) {
@@ -367,7 +368,8 @@ void LevelView::paintHud(PaintContext& ctx, int x, int y, int w, int h, const Dr
     std::string hits = std::to_string(bus.hits);
     for (const auto& t : f.texts)
         if (t.name == "HitsCout") hits = std::string(t.text);
-    line("Hits       " + hits + " of " + std::to_string(bus.maxHits), hits == "0" ? Style::Label : Style::Warning);
+    line("Hits       " + hits + " of " + std::to_string(bus.maxHits),
+         hits == "0" ? Style::Label : Style::Warning);
     char buf[64];
     std::snprintf(buf, sizeof buf, "Speed    %4d km/h%s",
                   static_cast<int>(std::lround(std::abs(bus.speed) * 3.6f)),
@@ -408,7 +410,8 @@ void LevelView::paintHud(PaintContext& ctx, int x, int y, int w, int h, const Dr
             break;
     }
     if (!slim) line(" Up gas      Down brake/reverse", pedalsIdle ? Style::ButtonOff : Style::Dim);
-    if (bus.inPlay) line(" Steer " + gauge(bus.steer, slim ? 13 : 23), pedalsIdle ? Style::ButtonOff : Style::Key);
+    if (bus.inPlay)
+        line(" Steer " + gauge(bus.steer, slim ? 13 : 23), pedalsIdle ? Style::ButtonOff : Style::Key);
     if (paused) {
         line(slim ? " Paused: p/Esc" : " Paused: p or Esc resumes", Style::Title);
     } else if (f.cutScene) {
@@ -429,7 +432,8 @@ void LevelView::paintHud(PaintContext& ctx, int x, int y, int w, int h, const Dr
     // While paused the pause button is not offered: p and Esc resume instead.
     PanelPainter painter(ctx, [&f, hud, paused](std::string_view name) {
         const int p = f.panelNamed(name);
-        return (p >= 0 && p != hud) || name == "Lvl_num" || name == "HitsCout" || (paused && name == "OnPauseClick");
+        return (p >= 0 && p != hud) || name == "Lvl_num" || name == "HitsCout" ||
+               (paused && name == "OnPauseClick");
     });
     painter.paint(hud, x + 1, row, w - 2, y + h - row);
 }

@@ -283,7 +283,8 @@ void TerminalGame::step(double seconds) {
     applyDriving();
     input_.frame();
     const auto& urls = game_.engine().app().openedURLs();
-    for (; urlsSeen_ < urls.size(); ++urlsSeen_) toast("Would open URL (no browser here): " + urls[urlsSeen_]);
+    for (; urlsSeen_ < urls.size(); ++urlsSeen_)
+        toast("Would open URL (no browser here): " + urls[urlsSeen_]);
     while (!toasts_.empty() && toasts_.front().until <= now_) toasts_.pop_front();
     rebuild();
 }
@@ -433,13 +434,13 @@ void TerminalGame::paintStatus(PaintContext& ctx, int width) {
         if (t.name == "coin_collect") coins = std::string(t.text);
     char line[256];
     if (width >= 100)
-        std::snprintf(line, sizeof line, " %s | %s | Coins: %s | Sound: %s | Network: %s | App: %s", game::kGameName,
-                      where.c_str(), coins.c_str(), frame_.soundOn ? "on" : "muted",
+        std::snprintf(line, sizeof line, " %s | %s | Coins: %s | Sound: %s | Network: %s | App: %s",
+                      game::kGameName, where.c_str(), coins.c_str(), frame_.soundOn ? "on" : "muted",
                       frame_.networkOn ? "on" : "off", frame_.appInFront ? "in front" : "background");
     else
-        std::snprintf(line, sizeof line, " %s | %s | Coins: %s | Sound %s | Net %s%s", game::kGameName, where.c_str(),
-                      coins.c_str(), frame_.soundOn ? "on" : "off", frame_.networkOn ? "on" : "off",
-                      frame_.appInFront ? "" : " | behind");
+        std::snprintf(line, sizeof line, " %s | %s | Coins: %s | Sound %s | Net %s%s", game::kGameName,
+                      where.c_str(), coins.c_str(), frame_.soundOn ? "on" : "off",
+                      frame_.networkOn ? "on" : "off", frame_.appInFront ? "" : " | behind");
     c.text(0, 0, line, Style::Button, width - 9);
     const char* help = "F1 help ";
     c.text(width - static_cast<int>(std::char_traits<char>::length(help)), 0, help, Style::Button);

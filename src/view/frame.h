@@ -42,9 +42,9 @@ struct Button {
     std::string_view caption;  ///< what it says: its own label, else a readable name for its operation
     int key = keys::kNone;     ///< its key; no two buttons on screen share one
     std::string_view keyName;  ///< the key as shown ("Enter", "s", or the number of a numbered button)
-    bool pressable = false;    ///< a press would be taken now (interactable, not locked, not covered, no ad up)
+    bool pressable = false;    ///< a press would be taken now (interactable, unlocked, uncovered, no ad)
     bool locked = false;       ///< its lock marker shows (a locked level)
-    bool covered = false;      ///< a full-screen menu drawn over it takes its presses (pause under the fail menu)
+    bool covered = false;      ///< a full-screen menu drawn over it takes its presses (pause, fail menu)
     bool chosen = false;       ///< shows as the current choice (the selected level, a ticked option)
     bool firstOfOp = true;     ///< a press of (op, arg) reaches this one; else only a tap of `path` does
     bool night = false;        ///< a level button: that level is played at night (the level tables say)

@@ -104,7 +104,8 @@ TEST(CommandLine, BadCountsAndSeedsAreRefusedWithAMessageNotWrappedOrClamped) {
           Case{"monkey --frames 99999999999999999999", "--frames must be at most 1000000000"},
           Case{"monkey --frames 1e3", "--frames must be a whole number from 1 to 1000000000 (got '1e3')"},
           Case{"monkey --seed -5 --frames 10", "--seed must be at least 0 (got '-5')"},
-          Case{"monkey --seed 18446744073709551616 --frames 10", "--seed must be at most 18446744073709551615"},
+          Case{"monkey --seed 18446744073709551616 --frames 10",
+               "--seed must be at most 18446744073709551615"},
           Case{s + " --fps 0", "--fps must be at least 1 (got '0')"},
           Case{s + " --fps 1001", "--fps must be at most 1000 (got '1001')"}}) {
         Outcome r = run(c.args);
@@ -113,7 +114,8 @@ TEST(CommandLine, BadCountsAndSeedsAreRefusedWithAMessageNotWrappedOrClamped) {
         EXPECT_EQ(r.out.find("monkey: seed"), std::string::npos) << c.args << " ran: " << r.out;
     }
     Outcome fps = run(s + " --fps abc");
-    EXPECT_NE(fps.out.find("--fps must be a whole number from 1 to 1000 (got 'abc')"), std::string::npos) << fps.out;
+    EXPECT_NE(fps.out.find("--fps must be a whole number from 1 to 1000 (got 'abc')"), std::string::npos)
+        << fps.out;
     Outcome missing = run("script /no/such/script.txt");
     EXPECT_EQ(missing.code, 2);
     const std::string path = "/no/such/script.txt";
@@ -174,14 +176,16 @@ TEST(CommandLine, VersionAndHelpAnswer) {
         const char* args;
         std::vector<const char*> parts;
     };
-    for (const auto& c : {Says{"script --help", {"INT:1..1000=60", "default: in memory"}},
-                          Says{"monkey --help", {"=1", "UINT:1..1000000000=100000"}},
-                          Says{"sweep --help", {"=buttons,tilt,wheel", "=0-3", "=1-50", "default: none", "default: off"}},
-                          Says{"play --help", {"default: the user's data folder", "default: none"}},
-                          Says{"golden --help", {"=tests/golden", "default: off"}}}) {
+    for (const auto& c :
+         {Says{"script --help", {"INT:1..1000=60", "default: in memory"}},
+          Says{"monkey --help", {"=1", "UINT:1..1000000000=100000"}},
+          Says{"sweep --help", {"=buttons,tilt,wheel", "=0-3", "=1-50", "default: none", "default: off"}},
+          Says{"play --help", {"default: the user's data folder", "default: none"}},
+          Says{"golden --help", {"=tests/golden", "default: off"}}}) {
         Outcome r = run(c.args);
         EXPECT_EQ(r.code, 0) << c.args;
-        for (const char* part : c.parts) EXPECT_NE(r.out.find(part), std::string::npos) << c.args << ": " << r.out;
+        for (const char* part : c.parts)
+            EXPECT_NE(r.out.find(part), std::string::npos) << c.args << ": " << r.out;
     }
 }
 

@@ -1,3 +1,5 @@
+#include "platform/engine/engine.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 
 #include "platform/engine/box_collider.h"
 #include "platform/engine/button.h"
-#include "platform/engine/engine.h"
 #include "platform/engine/full_screen_panel.h"
 #include "platform/engine/guarded.h"
 #include "platform/engine/image.h"
@@ -821,7 +822,8 @@ TEST_F(EngineTest, AnActiveFullScreenPanelTakesThePressesOfWhatItCoversButNotOfW
         return results;
     };
     const auto hudButton = engine.scenes().find("hud")->getComponent<Button>();
-    EXPECT_EQ(pressEach({"Pause", "Later"}), (std::vector<bool>{true, true})) << "an inactive panel covers nothing";
+    EXPECT_EQ(pressEach({"Pause", "Later"}), (std::vector<bool>{true, true}))
+        << "an inactive panel covers nothing";
 
     engine.scenes().find("menu")->setActive(true);
     EXPECT_TRUE(hudButton->covered());

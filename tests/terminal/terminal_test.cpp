@@ -1,27 +1,21 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "terminal/canvas.h"
-#include "terminal/drive_input.h"
 #include "app/game_app.h"
-#include "terminal/keys.h"
-#include "terminal/level_view.h"
-#include "terminal/paint_context.h"
-#include "terminal/terminal_game.h"
 #include "level/level_manager.h"
 #include "platform/engine/box_collider.h"
 #include "platform/engine/button.h"
@@ -29,6 +23,12 @@
 #include "platform/engine/memory_store.h"
 #include "platform/vehicle/car_controller.h"
 #include "platform/vehicle/mobile_control_type.h"
+#include "terminal/canvas.h"
+#include "terminal/drive_input.h"
+#include "terminal/keys.h"
+#include "terminal/level_view.h"
+#include "terminal/paint_context.h"
+#include "terminal/terminal_game.h"
 
 namespace app {
 namespace {
@@ -438,7 +438,8 @@ TEST_F(TerminalGameTest, TheChoiceScreensSayWhatTheyChangeAndTheLevelsShowTheirW
     EXPECT_TRUE(shows("(*)")) << "the chosen weather is marked: " << screen();
     key(keys::kEnter, "Select Level");
     // Level 2 is a night level in rain, 22 a dry night, 3 a day (the level tables).
-    for (const char* cell : {"[# 2#]~", "[#22#]*", "[# 3#] "}) EXPECT_TRUE(shows(cell)) << cell << "\n" << screen();
+    for (const char* cell : {"[# 2#]~", "[#22#]*", "[# 3#] "})
+        EXPECT_TRUE(shows(cell)) << cell << "\n" << screen();
 }
 
 // ---- the level as painted from a frame made by hand -----------------------------------------------------
@@ -516,7 +517,8 @@ TEST_F(LevelPaint, EveryMapSymbolMeansOneThingAndTheHelpExplainsIt) {
     std::map<char, std::string> meaningOf;
     auto claim = [&](char glyph, const std::string& meaning) {
         auto [at, fresh] = meaningOf.emplace(glyph, meaning);
-        EXPECT_TRUE(fresh || at->second == meaning) << "'" << glyph << "' is " << at->second << " and " << meaning;
+        EXPECT_TRUE(fresh || at->second == meaning)
+            << "'" << glyph << "' is " << at->second << " and " << meaning;
     };
     for (const auto& t : things) {
         view::WorldObject o;
@@ -553,7 +555,8 @@ TEST_F(LevelPaint, EveryMapSymbolMeansOneThingAndTheHelpExplainsIt) {
     const std::string legend = help.dump().substr(help.dump().find("Map (seen from above)"));
     for (const auto& [glyph, meaning] : meaningOf) {
         const std::string entry = std::string(1, glyph) + " ";
-        EXPECT_NE(legend.find(entry), std::string::npos) << "'" << glyph << "' (" << meaning << ") has no entry";
+        EXPECT_NE(legend.find(entry), std::string::npos)
+            << "'" << glyph << "' (" << meaning << ") has no entry";
     }
 }
 
@@ -611,7 +614,8 @@ TEST_F(LevelPaint, TheSidebarTellsThePauseTheHitLabelAndSteeringAsTheyAre) {
     struct Steering {
         bool steering, levelSteers, says;
     };
-    for (const auto& c : {Steering{true, true, false}, Steering{false, true, false}, Steering{false, false, true}}) {
+    for (const auto& c :
+         {Steering{true, true, false}, Steering{false, true, false}, Steering{false, false, true}}) {
         frame.controls.steering = c.steering;
         frame.controls.levelSteers = c.levelSteers;
         EXPECT_EQ(paint().find("no steering on this level") != std::string::npos, c.says)

@@ -7,9 +7,9 @@
 
 #include "platform/engine/box_collider.h"
 #include "platform/engine/button.h"
-#include "platform/engine/full_screen_panel.h"
 #include "platform/engine/component.h"
 #include "platform/engine/engine_assert.h"
+#include "platform/engine/full_screen_panel.h"
 #include "platform/engine/rigidbody.h"
 
 namespace engine {
@@ -98,7 +98,8 @@ void Engine::rebuildUpdateList() {
         c->listIndex = static_cast<uint32_t>(i);
         if (c->overridesUpdate) updateList_.push_back(c);
         if (c->type() == componentType<Button>()) buttons_.push_back(static_cast<Button*>(c));
-        if (c->type() == componentType<FullScreenPanel>()) panels_.push_back(static_cast<FullScreenPanel*>(c));
+        if (c->type() == componentType<FullScreenPanel>())
+            panels_.push_back(static_cast<FullScreenPanel*>(c));
     }
     physics_.rebuild(components_);
     startFrom_ = 0;

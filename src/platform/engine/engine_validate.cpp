@@ -8,9 +8,9 @@
 
 #include "platform/engine/box_collider.h"
 #include "platform/engine/button.h"
-#include "platform/engine/full_screen_panel.h"
 #include "platform/engine/component.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/full_screen_panel.h"
 #include "platform/engine/rigidbody.h"
 
 namespace engine {
