@@ -49,7 +49,7 @@ std::vector<PanelPainter::Line> panelLines(const view::Frame& f, std::string_vie
     if (panel == "ModeWeatherPanel")
         return {{"Each level keeps its own weather: this changes none.", Style::Label},
                 {"The levels list it: * night, ~ night and rain.", Style::Dim}};
-    if (panel == "LevelPanel") return {{"* night   ~ night and rain   # locked", Style::Dim}};
+    if (panel == "LevelPanel") return {{"* night   ~ night and rain", Style::Dim}};
     return {};
 }
 
@@ -132,9 +132,10 @@ void MenuView::paintMenu(PaintContext& ctx, int x, int y, int w, int h) {
     }
 
     // The screens of the menu, stacked in scene order; the reward panel and the loading screen go over them.
-    // The graphics panel's quality labels mean nothing in a terminal: its note says so instead.
+    // The graphics panel's quality labels and its Apply mean nothing in a terminal: its note says so instead.
     auto skip = [](std::string_view name) {
-        return name == "TopBar" || name == "Low" || name == "Medium" || name == "High";
+        return name == "TopBar" || name == "Low" || name == "Medium" || name == "High" ||
+               name == "OpenGraphicsPanel";
     };
     PanelPainter painter(ctx, skip);
     std::vector<int> panels;

@@ -430,6 +430,7 @@ TEST_F(TerminalGameTest, TheChoiceScreensSayWhatTheyChangeAndTheLevelsShowTheirW
     key(keys::kEnter, "Graphics");
     EXPECT_TRUE(shows("A terminal has one look")) << screen();
     EXPECT_FALSE(shows("Medium"));
+    EXPECT_FALSE(shows("Apply"));
     key(keys::kEnter, "Select Mode");
     key('1', "[Enter] Next");
     key(keys::kEnter, "Select Weather");
