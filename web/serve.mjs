@@ -1,4 +1,6 @@
-// A plain static file server for the built page (no special headers, nothing but files).
+// A plain static file server for the built page (no special headers, nothing but files). Where the build
+// left a compressed copy beside a file (FILE.br, FILE.gz) and the browser accepts that encoding, the copy
+// is sent. Every answer has a validator, so a browser (and the page's service worker) asks again cheaply.
 // Usage: node web/serve.mjs DIR [--host 127.0.0.1] [--port 8080]
 import { createServer } from 'node:http';
 import { createReadStream, statSync } from 'node:fs';
@@ -7,8 +9,32 @@ import { extname, join, normalize, resolve, sep } from 'node:path';
 const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.css': 'text/css; charset=utf-8',
   '.wasm': 'application/wasm', '.json': 'application/json', '.txt': 'text/plain; charset=utf-8',
-  '.png': 'image/png', '.svg': 'image/svg+xml',
+  '.png': 'image/png', '.svg': 'image/svg+xml', '.webmanifest': 'application/manifest+json',
 };
+
+// The encodings the request accepts, by its Accept-Encoding header (q=0 refuses one).
+export function accepted(header = '') {
+  const ok = new Set();
+  for (const part of String(header).split(',')) {
+    const [name, ...params] = part.trim().toLowerCase().split(';');
+    const q = params.map((p) => p.trim()).find((p) => p.startsWith('q='));
+    if (name && !(q && Number(q.slice(2)) === 0)) ok.add(name);
+  }
+  return ok;
+}
+
+// The copy to send: brotli, then gzip, if accepted and not older than the file itself; else the file.
+function representation(file, stat, acceptHeader) {
+  const ok = accepted(acceptHeader);
+  for (const [encoding, ext] of [['br', '.br'], ['gzip', '.gz']]) {
+    if (!ok.has(encoding) && !ok.has('*')) continue;
+    try {
+      const copy = statSync(file + ext);
+      if (copy.isFile() && copy.mtimeMs >= stat.mtimeMs) return { path: file + ext, stat: copy, encoding };
+    } catch { /* no such copy */ }
+  }
+  return { path: file, stat, encoding: null };
+}
 
 /** Serves `root` on host:port; resolves with the server once it listens. */
 export function serve(root, { host = '127.0.0.1', port = 8080 } = {}) {
@@ -38,9 +64,20 @@ export function serve(root, { host = '127.0.0.1', port = 8080 } = {}) {
       res.writeHead(404).end('not found');
       return;
     }
-    res.writeHead(200, { 'Content-Type': TYPES[extname(file)] || 'application/octet-stream',
-      'Content-Length': stat.size, 'Cache-Control': 'no-cache' });
-    createReadStream(file).pipe(res);
+    const sent = representation(file, stat, req.headers['accept-encoding']);
+    const etag = `"${stat.size.toString(36)}-${Math.floor(stat.mtimeMs).toString(36)}-${sent.encoding || 'id'}"`;
+    const headers = { 'Content-Type': TYPES[extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache',
+      ETag: etag, Vary: 'Accept-Encoding' };
+    if (sent.encoding) headers['Content-Encoding'] = sent.encoding;
+    const asked = req.headers['if-none-match'];
+    if (asked && asked.split(',').some((t) => t.trim().replace(/^W\//, '') === etag)) {
+      res.writeHead(304, headers).end();
+      return;
+    }
+    headers['Content-Length'] = sent.stat.size;
+    res.writeHead(200, headers);
+    if (req.method === 'HEAD') res.end();
+    else createReadStream(sent.path).pipe(res);
   });
   return new Promise((ok, fail) => {
     server.once('error', fail);

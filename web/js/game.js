@@ -7,6 +7,8 @@ import { Controls } from './controls.js';
 import { Sound } from './audio.js';
 import { Ads } from './ads.js';
 import { Hud } from './hud.js';
+import { Ghost } from './ghost.js';
+import { AppShell } from './offline.js';
 
 function notice(text, seconds = 6) {
   const el = document.getElementById('notice');
@@ -24,7 +26,7 @@ function readFrame(session) {
 }
 
 /** Plays the game on the save named `storeName`, until the game quits. */
-export async function playGame(Module, storeName) {
+export async function playGame(Module, storeName, worker) {
   Module.onSaved = saveSyncer(Module);
   const session = new Module.WebSession(storeName);
   if (!Module.storeFile(storeName)) {
@@ -46,6 +48,8 @@ export async function playGame(Module, storeName) {
   });
   const hud = new Hud(document.getElementById('ui'));
   const ads = new Ads(document.getElementById('ads'), session, sound);
+  const ghost = new Ghost(storeName, view.scene);
+  const shell = new AppShell(worker);
 
   let frame = readFrame(session);
   window.busgameState = () => JSON.parse(session.state());
@@ -118,6 +122,9 @@ export async function playGame(Module, storeName) {
     controls.render(frame, ui);
     ads.render(frame);
     sound.update(frame, dt);
+    ghost.update(frame);
+    ghost.render(frame, ui);
+    shell.update(frame);
     const t3 = performance.now();
     view.render(frame, dt);
     const t4 = performance.now();

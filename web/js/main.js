@@ -1,6 +1,7 @@
 // The page's entry: test mode with ?script=URL, else the game.
 import { loadModule, mountSaves } from './module.js';
 import { runTestMode } from './test_mode.js';
+import { registerWorker, workerState } from './offline.js';
 
 const params = new URLSearchParams(location.search);
 
@@ -14,8 +15,10 @@ async function start() {
     await runTestMode(Module, script, params.get('store') || '');
     return;
   }
+  const worker = workerState();
   const { playGame } = await import('./game.js');
-  await playGame(Module, params.get('store') || 'save');
+  await playGame(Module, params.get('store') || 'save', worker);
+  registerWorker(worker);
 }
 
 start().catch((e) => {

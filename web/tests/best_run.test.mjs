@@ -1,0 +1,120 @@
+// The best run of a level as a ghost: level 1 finished twice on the gas pedal, the first time with a stop
+// on the way; the second run is drawn with the first one's ghost beside it, its complete menu says it
+// beat the best, and the level button shows the better time. Screenshots go to build/web/artifacts.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { artifactPath, launch, phone, startSite, watchErrors } from './browser.mjs';
+import { Fingers, centre, closeAds, menuToLevel, seed, startDriving, tapOp, until, untilClosingAds } from './player_steps.mjs';
+
+const completeMenuUp = (f) => f.ui.some(function has(n) { return n.n === 'levelCompleteMenu' || (n.c || []).some(has); });
+const ghostOf = (page) => page.evaluate(() => window.busgameGhost());
+
+describe('the best run as a ghost', () => {
+  let site, browser, context, page, errors, fingers;
+  const store = `ghost${process.pid}`;
+  before(async () => {
+    site = await startSite();
+    browser = await launch();
+    context = await phone(browser);
+    await seed(context, site.base, store, ['set Reward 1']);
+    page = await context.newPage();
+    errors = watchErrors(page);
+    fingers = new Fingers(await context.newCDPSession(page));
+  });
+  after(async () => {
+    if (errors?.length) console.log(`page errors:\n${errors.join('\n')}`);
+    await browser?.close();
+    site?.server.close();
+  });
+
+  // Drives level 1 to its finish on the gas pedal; `stop` seconds into the run the foot comes off for a while.
+  async function driveToFinish({ stop, during } = {}) {
+    await startDriving(page);
+    const gas = await centre(page, '[data-name="GasBtn"]');
+    await fingers.down(1, gas.x, gas.y);
+    if (stop) {
+      await page.waitForTimeout(stop * 1000);
+      await fingers.up(1);
+      await page.waitForTimeout(2500);
+      await fingers.down(1, gas.x, gas.y);
+    }
+    await during?.();
+    const done = await until(page, 'the finish', completeMenuUp, 90_000);
+    await fingers.up(1);
+    await closeAds(page, 1500);
+    return done;
+  }
+
+  test('level 1 twice, the second time faster: the ghost drives beside it and the level button shows the better time', async () => {
+    await page.goto(`${site.base}index.html?store=${store}`);
+    await until(page, 'the menu', (f) => f.scene === 'MainMenu');
+    await closeAds(page, 1500);
+    await menuToLevel(page, 1);
+    assert.equal((await ghostOf(page)).drawn, false, 'no ghost before a first finish');
+    await driveToFinish({ stop: 2 });
+    const first = (await ghostOf(page)).result;
+    assert.ok(first && first.ms > 0, `the first run is timed (${JSON.stringify(first)})`);
+    await page.locator('[data-path="levelCompleteMenu"] .best-run', { hasText: 'Your time' }).waitFor();
+
+    await tapOp(page, 'OnRestartClick');
+    await untilClosingAds(page, 'level 1 again', (f) => f.inLevel !== false && f.level === 1 && f.car && !completeMenuUp(f), 40_000);
+    await closeAds(page, 1500);
+    let seen = null;
+    const second = await driveToFinish({
+      during: async () => {
+        // A few seconds in, the ghost has fallen behind where the first run stopped for a while.
+        await page.waitForTimeout(3500);
+        seen = await ghostOf(page);
+        await page.screenshot({ path: artifactPath('ghost.png') });
+      },
+    });
+    assert.ok(seen.drawn, `the ghost is drawn on the second run (${JSON.stringify(seen)})`);
+    assert.equal(second.level, 1);
+    const result = (await ghostOf(page)).result;
+    assert.ok(result.beat && result.hits <= first.hits && result.ms < first.ms, `faster: ${JSON.stringify({ first, result })}`);
+    await page.locator('[data-path="levelCompleteMenu"] .best-run.beat', { hasText: 'New best!' }).waitFor();
+    await page.screenshot({ path: artifactPath('ghost-new-best.png') });
+
+    // Home, and through to the level buttons: level 1 shows the better time.
+    await tapOp(page, 'OnHomeClick');
+    await untilClosingAds(page, 'the menu', (f) => f.scene === 'MainMenu', 40_000);
+    await closeAds(page, 1500);
+    const time = `${(Math.round(result.ms / 100) / 10).toFixed(1)} s`;
+    await tapOp(page, 'play');
+    await tapOp(page, 'SelectFirst').catch(() => tapOp(page, 'selectTrain'));
+    await closeAds(page);
+    // The graphics panel has the ghost's switch.
+    await page.locator('[data-ghost-toggle]', { hasText: 'on' }).waitFor();
+    await tapOp(page, 'openModespanel');
+    await tapOp(page, 'SelectMode');
+    await tapOp(page, 'openModeWeatherPanel');
+    await closeAds(page);
+    await tapOp(page, 'Selectweather');
+    await tapOp(page, 'openLevelPanel');
+    await closeAds(page);
+    const badge = page.locator('[data-op="selectLevel"][data-arg="1"] .best-run');
+    await badge.waitFor();
+    assert.equal(await badge.textContent(), `${time}\n${result.hits} ${result.hits === 1 ? 'hit' : 'hits'}`);
+    assert.equal(await page.locator('[data-op="selectLevel"][data-arg="2"] .best-run').count(), 0, 'no best on a level never finished');
+    await page.screenshot({ path: artifactPath('level-buttons-best.png') });
+    assert.deepEqual(errors, []);
+  });
+
+  test('the best is kept across a reload, and the switch in the graphics panel turns the ghost off', async () => {
+    await page.reload();
+    await until(page, 'the menu', (f) => f.scene === 'MainMenu');
+    await page.waitForFunction(() => window.busgameGhost().best[1] !== undefined);
+    await closeAds(page, 1500);
+    await tapOp(page, 'play');
+    await tapOp(page, 'SelectFirst').catch(() => tapOp(page, 'selectTrain'));
+    await closeAds(page);
+    await page.locator('[data-ghost-toggle]').tap();
+    await page.locator('[data-ghost-toggle]', { hasText: 'off' }).waitFor();
+    await tapOp(page, 'CloseGraphicsPanel');
+    await menuToLevel(page, 1);
+    await startDriving(page);
+    await page.waitForTimeout(500);
+    assert.equal((await ghostOf(page)).drawn, false, 'switched off, no ghost');
+    assert.deepEqual(errors, []);
+  });
+});
