@@ -37,9 +37,7 @@ const isTestMode = (url) => new URL(url).searchParams.has('script');
 async function answer(event) {
   const request = event.request;
   const url = new URL(request.url);
-  if (request.mode === 'navigate') {
-    if (isTestMode(request.url)) return fetch(request);
-  } else if (event.clientId) {
+  if (event.clientId) {
     const client = await self.clients.get(event.clientId);
     if (client && isTestMode(client.url)) return fetch(request);
   }
@@ -52,6 +50,8 @@ async function answer(event) {
 }
 
 self.addEventListener('fetch', (event) => {
-  if (event.request.method !== 'GET' || new URL(event.request.url).origin !== self.location.origin) return;
+  const request = event.request;
+  if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
+  if (request.mode === 'navigate' && isTestMode(request.url)) return;  // the browser's own fetch, untouched
   event.respondWith(answer(event));
 });

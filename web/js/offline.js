@@ -17,12 +17,16 @@ export function registerWorker(state) {
   if (!('serviceWorker' in navigator)) return;
   navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' }).then((registration) => {
     state.registration = registration;
+    // The version this page runs: the one active when it loaded, or on a first visit the one installing.
+    const mine = registration.active || registration.installing || registration.waiting;
     const track = (worker) => {
       if (!worker) return;
       const note = () => {
         state.worker = registration.active?.state ?? worker.state;
-        // A version waiting while an older one runs this page: offer it (a first install has no older one).
-        state.waiting = !!registration.waiting && !!navigator.serviceWorker.controller;
+        // Another version waiting (this page's version still serves pages) or already active (no page
+        // was under the old one): offer it.
+        const other = [registration.waiting, registration.active].find((w) => w && w !== mine);
+        state.waiting = !!other;
       };
       worker.addEventListener('statechange', note);
       note();
@@ -34,9 +38,6 @@ export function registerWorker(state) {
   }, (e) => {
     state.worker = `failed: ${e.message}`;
     console.warn('the offline copy could not be set up', e);
-  });
-  navigator.serviceWorker.addEventListener('controllerchange', () => {
-    if (state.reloadOnTakeOver) location.reload();
   });
 }
 
@@ -81,9 +82,15 @@ export class AppShell {
   }
 
   takeNewVersion() {
-    const waiting = this.worker?.registration?.waiting;
-    if (!waiting || this.inLevel) return;
-    this.worker.reloadOnTakeOver = true;
+    if (!this.worker?.waiting || this.inLevel) return;
+    const waiting = this.worker.registration.waiting;
+    if (!waiting) {
+      location.reload();
+      return;
+    }
+    // Reloaded once the new version is active (this page may be under the old one, or under none on a
+    // first visit, so its controller is no sign).
+    waiting.addEventListener('statechange', () => { if (waiting.state === 'activated') location.reload(); });
     waiting.postMessage('take over');
   }
 

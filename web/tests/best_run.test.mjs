@@ -4,7 +4,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { artifactPath, launch, phone, startSite, watchErrors } from './browser.mjs';
-import { Fingers, centre, closeAds, menuToLevel, seed, startDriving, tapOp, until, untilClosingAds } from './player_steps.mjs';
+import { Fingers, centre, closeAds, inLevel, menuToLevel, seed, startDriving, tapOp, until, untilClosingAds } from './player_steps.mjs';
 
 const completeMenuUp = (f) => f.ui.some(function has(n) { return n.n === 'levelCompleteMenu' || (n.c || []).some(has); });
 const ghostOf = (page) => page.evaluate(() => window.busgameGhost());
@@ -45,6 +45,25 @@ describe('the best run as a ghost', () => {
     return done;
   }
 
+  // From the menu through the garage to the graphics panel (as menuToLevel goes).
+  async function toGraphicsPanel() {
+    await tapOp(page, 'play');
+    await tapOp(page, 'SelectFirst').catch(() => tapOp(page, 'selectTrain'));
+    await page.waitForTimeout(200);
+    if (await page.locator('[data-op="selectTrain"]:not(.unavailable)').count()) await tapOp(page, 'selectTrain');
+    await closeAds(page);
+  }
+
+  async function toLevelPanel() {
+    await tapOp(page, 'openModespanel');
+    await tapOp(page, 'SelectMode');
+    await tapOp(page, 'openModeWeatherPanel');
+    await closeAds(page);
+    await tapOp(page, 'Selectweather');
+    await tapOp(page, 'openLevelPanel');
+    await closeAds(page);
+  }
+
   test('level 1 twice, the second time faster: the ghost drives beside it and the level button shows the better time', async () => {
     await page.goto(`${site.base}index.html?store=${store}`);
     await until(page, 'the menu', (f) => f.scene === 'MainMenu');
@@ -57,7 +76,7 @@ describe('the best run as a ghost', () => {
     await page.locator('[data-path="levelCompleteMenu"] .best-run', { hasText: 'Your time' }).waitFor();
 
     await tapOp(page, 'OnRestartClick');
-    await untilClosingAds(page, 'level 1 again', (f) => f.inLevel !== false && f.level === 1 && f.car && !completeMenuUp(f), 40_000);
+    await untilClosingAds(page, 'level 1 again', (f) => inLevel(f, 1) && f.car && !completeMenuUp(f), 40_000);
     await closeAds(page, 1500);
     let seen = null;
     const second = await driveToFinish({
@@ -80,18 +99,10 @@ describe('the best run as a ghost', () => {
     await untilClosingAds(page, 'the menu', (f) => f.scene === 'MainMenu', 40_000);
     await closeAds(page, 1500);
     const time = `${(Math.round(result.ms / 100) / 10).toFixed(1)} s`;
-    await tapOp(page, 'play');
-    await tapOp(page, 'SelectFirst').catch(() => tapOp(page, 'selectTrain'));
-    await closeAds(page);
+    await toGraphicsPanel();
     // The graphics panel has the ghost's switch.
     await page.locator('[data-ghost-toggle]', { hasText: 'on' }).waitFor();
-    await tapOp(page, 'openModespanel');
-    await tapOp(page, 'SelectMode');
-    await tapOp(page, 'openModeWeatherPanel');
-    await closeAds(page);
-    await tapOp(page, 'Selectweather');
-    await tapOp(page, 'openLevelPanel');
-    await closeAds(page);
+    await toLevelPanel();
     const badge = page.locator('[data-op="selectLevel"][data-arg="1"] .best-run');
     await badge.waitFor();
     assert.equal(await badge.textContent(), `${time}\n${result.hits} ${result.hits === 1 ? 'hit' : 'hits'}`);
@@ -105,13 +116,14 @@ describe('the best run as a ghost', () => {
     await until(page, 'the menu', (f) => f.scene === 'MainMenu');
     await page.waitForFunction(() => window.busgameGhost().best[1] !== undefined);
     await closeAds(page, 1500);
-    await tapOp(page, 'play');
-    await tapOp(page, 'SelectFirst').catch(() => tapOp(page, 'selectTrain'));
-    await closeAds(page);
+    await toGraphicsPanel();
     await page.locator('[data-ghost-toggle]').tap();
     await page.locator('[data-ghost-toggle]', { hasText: 'off' }).waitFor();
-    await tapOp(page, 'CloseGraphicsPanel');
-    await menuToLevel(page, 1);
+    await toLevelPanel();
+    await tapOp(page, 'selectLevel', 1);
+    await tapOp(page, 'loadSelectedLevel');
+    await untilClosingAds(page, 'level 1', (f) => inLevel(f, 1), 40_000);
+    await closeAds(page, 1500);
     await startDriving(page);
     await page.waitForTimeout(500);
     assert.equal((await ghostOf(page)).drawn, false, 'switched off, no ghost');
