@@ -36,8 +36,8 @@ function representation(file, stat, acceptHeader) {
   return { path: file, stat, encoding: null };
 }
 
-/** Serves `root` on host:port; resolves with the server once it listens. */
-export function serve(root, { host = '127.0.0.1', port = 8080 } = {}) {
+/** Serves `root` on host:port (`compressed: false` ignores the copies); resolves with the server once it listens. */
+export function serve(root, { host = '127.0.0.1', port = 8080, compressed = true } = {}) {
   const base = resolve(root);
   const server = createServer((req, res) => {
     let path;
@@ -64,7 +64,7 @@ export function serve(root, { host = '127.0.0.1', port = 8080 } = {}) {
       res.writeHead(404).end('not found');
       return;
     }
-    const sent = representation(file, stat, req.headers['accept-encoding']);
+    const sent = representation(file, stat, compressed ? req.headers['accept-encoding'] : '');
     const etag = `"${stat.size.toString(36)}-${Math.floor(stat.mtimeMs).toString(36)}-${sent.encoding || 'id'}"`;
     const headers = { 'Content-Type': TYPES[extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache',
       ETag: etag, Vary: 'Accept-Encoding' };

@@ -2,7 +2,8 @@
 // is up and the offline copy is made, then a reload. Bytes as Chromium counts them (CDP Network
 // loadingFinished encodedDataLength: body as sent plus headers) for the page, and as the server wrote
 // them to its sockets, which also counts the service worker's own requests.
-// Usage: node web/bench/transfer.mjs   (after scripts/bootstrap.sh web)
+// Usage: node web/bench/transfer.mjs [--plain]   (after scripts/bootstrap.sh web; --plain: the server
+// ignores the compressed copies, as a server that sends files as they are)
 import { launch, phone, startSite } from '../tests/browser.mjs';
 import { until } from '../tests/player_steps.mjs';
 
@@ -28,7 +29,7 @@ export async function countTransfer(context, page, run) {
 }
 
 if (import.meta.url === `file://${process.argv[1]}`) {
-  const served = await startSite();
+  const served = await startSite({ compressed: !process.argv.includes('--plain') });
   const sockets = new Set();
   served.server.on('connection', (s) => sockets.add(s));
   const serverBytes = () => [...sockets].reduce((n, s) => n + s.bytesWritten, 0);
