@@ -155,15 +155,25 @@ class Attempt {
   }
 }
 
+// A bus of light: a pale body, a darker window band, bright edges; drawn after the solid scene and
+// writing no depth, so the player's own bus always shows through it.
 function ghostBus() {
   const g = new THREE.Group();
-  const body = new THREE.Mesh(new THREE.BoxGeometry(1, 1, 1),
-    new THREE.MeshBasicMaterial({ color: 0x9be7ff, transparent: true, opacity: 0.32, depthWrite: false }));
-  const edges = new THREE.LineSegments(new THREE.EdgesGeometry(new THREE.BoxGeometry(1, 1, 1)),
-    new THREE.LineBasicMaterial({ color: 0xe1f5fe, transparent: true, opacity: 0.8, depthWrite: false }));
-  body.renderOrder = edges.renderOrder = 10;
-  g.add(body, edges);
-  g.userData.parts = [body, edges];
+  const box = new THREE.BoxGeometry(1, 1, 1);
+  const look = (color, opacity) => ({ color, transparent: true, opacity, depthWrite: false });
+  const body = new THREE.Mesh(box, new THREE.MeshBasicMaterial(look(0x9be7ff, 0.26)));
+  const band = new THREE.Mesh(box, new THREE.MeshBasicMaterial(look(0x0d47a1, 0.3)));
+  const edges = new THREE.LineSegments(new THREE.EdgesGeometry(box), new THREE.LineBasicMaterial(look(0xe1f5fe, 0.85)));
+  body.renderOrder = band.renderOrder = edges.renderOrder = 10;
+  g.add(body, band, edges);
+  g.userData.shape = (width, height, length) => {
+    for (const part of [body, edges]) {
+      part.scale.set(width, height - 0.4, length);
+      part.position.y = 0.4 + (height - 0.4) / 2;
+    }
+    band.scale.set(width + 0.04, 0.9, length - 1.2);
+    band.position.y = height - 1.0;
+  };
   g.visible = false;
   return g;
 }
@@ -221,10 +231,7 @@ export class Ghost {
     const size = run.bus?.size ?? [2.55, 3.1, 12];
     const w = size[0] > 1 ? size[0] : 2.55, len = size[2];
     const height = run.bus?.index === 3 ? 4.2 : 3.1;
-    for (const part of this.mesh.userData.parts) {
-      part.scale.set(w + 0.1, height - 0.4, len + 0.1);
-      part.position.y = 0.4 + (height - 0.4) / 2;
-    }
+    this.mesh.userData.shape(w + 0.1, height, len + 0.1);
     // Engine to view: z mirrored, so a heading h turns the other way.
     this.mesh.position.set(x, y, -z);
     this.mesh.rotation.set(0, -h, 0);
