@@ -62,6 +62,7 @@ export class AppShell {
     root.appendChild(this.offer);
     this.askAppFeelOnFirstTap();
     document.addEventListener('visibilitychange', () => this.holdScreen());
+    window.busgameApp = () => this.snapshot();
   }
 
   /** Follows the frame: the offer shows outside levels only, the screen stays on while driving. */

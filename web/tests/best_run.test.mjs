@@ -1,6 +1,7 @@
 // The best run of a level as a ghost: level 1 finished twice on the gas pedal, the first time with a stop
 // on the way; the second run is drawn with the first one's ghost beside it, its complete menu says it
-// beat the best, and the level button shows the better time. Screenshots go to build/web/artifacts.
+// beat the best, and the level button shows the better time; the screen is kept on while driving.
+// Screenshots go to build/web/artifacts.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { artifactPath, launch, phone, startSite, watchErrors } from './browser.mjs';
@@ -84,6 +85,7 @@ describe('the best run as a ghost', () => {
         // A few seconds in, the ghost has fallen behind where the first run stopped for a while.
         await page.waitForTimeout(3500);
         seen = await ghostOf(page);
+        assert.equal((await page.evaluate(() => window.busgameApp())).wakeLock, true, 'the screen is kept on while driving');
         await page.screenshot({ path: artifactPath('ghost.png') });
       },
     });
@@ -92,6 +94,7 @@ describe('the best run as a ghost', () => {
     const result = (await ghostOf(page)).result;
     assert.ok(result.beat && result.hits <= first.hits && result.ms < first.ms, `faster: ${JSON.stringify({ first, result })}`);
     await page.locator('[data-path="levelCompleteMenu"] .best-run.beat', { hasText: 'New best!' }).waitFor();
+    assert.equal((await page.evaluate(() => window.busgameApp())).wakeLock, false, 'and let go at the finish');
     await page.screenshot({ path: artifactPath('ghost-new-best.png') });
 
     // Home, and through to the level buttons: level 1 shows the better time.

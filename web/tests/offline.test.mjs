@@ -1,5 +1,5 @@
 // The page as an installed app: its manifest and icons, the compressed copies the server sends, a new
-// version offered and taken on a tap, and a reload with no network at all that boots to the menu with the
+// version offered out of a level only and taken on a tap, and a reload with no network at all that boots to the menu with the
 // saved coins. The site is served from a copy, so the test can publish a "new version" of it.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { brotliDecompressSync, gunzipSync } from 'node:zlib';
 import { serve } from '../serve.mjs';
 import { launch, phone, site, watchErrors } from './browser.mjs';
-import { closeAds, seed, until } from './player_steps.mjs';
+import { closeAds, menuToLevel, seed, tapOp, until, untilClosingAds } from './player_steps.mjs';
 
 describe('the page as an app', () => {
   let dir, server, base, browser, context;
@@ -97,7 +97,16 @@ describe('the page as an app', () => {
     await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
     const offer = page.locator('[data-version-offer]', { hasText: 'New version: reload' });
     await offer.waitFor({ timeout: 30_000 });
-    await closeAds(page, 300);
+    // Never in a level: there it waits, and comes back in the menu.
+    await closeAds(page, 1500);
+    await menuToLevel(page, 1);
+    await page.waitForTimeout(300);
+    assert.equal(await offer.isVisible(), false, 'no offer in a level');
+    await tapOp(page, 'OnPauseClick');
+    await tapOp(page, 'OnHomeClick');
+    await untilClosingAds(page, 'the menu', (f) => f.scene === 'MainMenu', 40_000);
+    await offer.waitFor();
+    await closeAds(page, 1500);
     await Promise.all([page.waitForEvent('load', { timeout: 30_000 }), offer.click()]);
     await until(page, 'the menu after the update', (f) => f.scene === 'MainMenu', 60_000);
     assert.equal((await page.evaluate(() => window.busgameOffline())).waiting, false);
