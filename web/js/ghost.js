@@ -97,9 +97,9 @@ const lerpAngle = (a, b, u) => {
 /** The pose at time t of a run's samples (x, y, z, heading every SAMPLE_SECONDS), held at both ends. */
 export function poseAt(poses, t) {
   const n = poses.length / 4;
+  if (n < 2) return [poses[0], poses[1], poses[2], poses[3]];
   const at = Math.min(Math.max(t / SAMPLE_SECONDS, 0), n - 1);
   const i = Math.min(Math.floor(at), n - 2), u = at - i;
-  if (n < 2) return [poses[0], poses[1], poses[2], poses[3]];
   const a = i * 4, b = a + 4;
   return [poses[a] + (poses[b] - poses[a]) * u, poses[a + 1] + (poses[b + 1] - poses[a + 1]) * u,
     poses[a + 2] + (poses[b + 2] - poses[a + 2]) * u, lerpAngle(poses[a + 3], poses[b + 3], u)];
@@ -190,7 +190,7 @@ export class Ghost {
     this.sceneDone = false;
     this.mesh = ghostBus();
     scene.add(this.mesh);
-    this.ready = this.runs.load();
+    this.runs.load();  // the bests show once read
     window.busgameGhost = () => this.snapshot();
   }
 
