@@ -1,7 +1,7 @@
 // The best run of a level as a ghost: level 1 finished twice on the gas pedal, the first time with a stop
 // on the way; the second run is drawn with the first one's ghost beside it, its complete menu says it
-// beat the best, and the level button shows the better time; the screen is kept on while driving.
-// Screenshots go to build/web/artifacts.
+// beat the best, and the level button shows the better time; the screen is kept on while driving, and
+// the first tap asks for full screen. Screenshots go to build/web/artifacts.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { artifactPath, launch, phone, startSite, watchErrors } from './browser.mjs';
@@ -20,6 +20,12 @@ describe('the best run as a ghost', () => {
     await seed(context, site.base, store, ['set Reward 1']);
     page = await context.newPage();
     errors = watchErrors(page);
+    // Counts the page's requests for full screen (passed on to the browser's own).
+    await page.addInitScript(() => {
+      const own = Element.prototype.requestFullscreen;
+      window.fullscreenAsks = 0;
+      Element.prototype.requestFullscreen = function ask(...args) { window.fullscreenAsks++; return own.apply(this, args); };
+    });
     fingers = new Fingers(await context.newCDPSession(page));
   });
   after(async () => {
@@ -70,6 +76,7 @@ describe('the best run as a ghost', () => {
     await until(page, 'the menu', (f) => f.scene === 'MainMenu');
     await closeAds(page, 1500);
     await menuToLevel(page, 1);
+    assert.equal(await page.evaluate(() => window.fullscreenAsks), 1, 'full screen asked for once, on the first tap');
     assert.equal((await ghostOf(page)).drawn, false, 'no ghost before a first finish');
     await driveToFinish({ stop: 2 });
     const first = (await ghostOf(page)).result;
