@@ -13,7 +13,7 @@ const TYPES = {
 };
 
 // The encodings the request accepts, by its Accept-Encoding header (q=0 refuses one).
-export function accepted(header = '') {
+function accepted(header = '') {
   const ok = new Set();
   for (const part of String(header).split(',')) {
     const [name, ...params] = part.trim().toLowerCase().split(';');
