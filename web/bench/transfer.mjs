@@ -4,7 +4,8 @@
 // them to its sockets, which also counts the service worker's own requests.
 // Usage: node web/bench/transfer.mjs [--plain]   (after scripts/bootstrap.sh web; --plain: the server
 // ignores the compressed copies, as a server that sends files as they are)
-import { launch, phone, startSite } from '../tests/browser.mjs';
+import { serve } from '../serve.mjs';
+import { launch, phone, site } from '../tests/browser.mjs';
 import { until } from '../tests/player_steps.mjs';
 
 /** Counts the bytes a page loads while `run` goes, by CDP; resolves with { bytes, files }. */
@@ -29,7 +30,8 @@ export async function countTransfer(context, page, run) {
 }
 
 if (import.meta.url === `file://${process.argv[1]}`) {
-  const served = await startSite({ compressed: !process.argv.includes('--plain') });
+  const server = await serve(site, { host: '127.0.0.1', port: 0, compressed: !process.argv.includes('--plain') });
+  const served = { server, base: `http://127.0.0.1:${server.address().port}/` };
   const sockets = new Set();
   served.server.on('connection', (s) => sockets.add(s));
   const serverBytes = () => [...sockets].reduce((n, s) => n + s.bytesWritten, 0);

@@ -24,9 +24,9 @@ export function chromiumPath() {
 }
 
 /** Serves the site on a free port; returns { server, base }. */
-export async function startSite({ compressed = true } = {}) {
+export async function startSite() {
   if (!existsSync(join(site, 'busgame.wasm'))) throw new Error(`${site} holds no build: run scripts/bootstrap.sh web`);
-  const server = await serve(site, { host: '127.0.0.1', port: 0, compressed });
+  const server = await serve(site, { host: '127.0.0.1', port: 0 });
   return { server, base: `http://127.0.0.1:${server.address().port}/` };
 }
 
