@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +25,8 @@
 #include "platform/engine/debug.h"
 #include "platform/engine/memory_store.h"
 #include "platform/engine/sqlite_store.h"
+#include "platform/engine/engine.h"
+#include "support/faulty_vfs.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -38,6 +41,17 @@ using ::testing::HasSubstr;
 using Values = std::vector<std::pair<std::string, int32_t>>;
 
 static_assert(std::is_base_of_v<std::runtime_error, StoreOpenError>);
+
+// Every line of the log, info and error, in order.
+class AllLog {
+public:
+    [[nodiscard]] const std::vector<std::string>& lines() const { return lines_; }
+    [[nodiscard]] std::string last() const { return lines_.empty() ? "" : lines_.back(); }
+
+private:
+    std::vector<std::string> lines_;
+    engine::ScopedLogSink sink_{[this](engine::LogLevel, std::string_view text) { lines_.emplace_back(text); }};
+};
 
 class ErrorLog {
 public:
@@ -342,6 +356,7 @@ TEST_P(SqliteCorruptFileTest, IsMovedAsideWithOneErrorLineAndTheStoreStartsEmpty
     ASSERT_EQ(log.lines().size(), 1u) << ::testing::PrintToString(log.lines());
     EXPECT_THAT(log.lines()[0], HasSubstr(file.string()));
     EXPECT_THAT(log.lines()[0], HasSubstr(aside[0].string()));
+    EXPECT_THAT(log.lines()[0], HasSubstr("a new game was started"));
 
     // The fresh file at the original path is a working store.
     store->setInt("coin_collect", 300);
@@ -460,7 +475,7 @@ struct OddRowsCase {
     const char* name;
     std::string sql;                 // run on a fresh file by another program
     Values kept;                     // what the store holds after opening
-    std::vector<std::string> named;  // each appears in its own error line
+    std::vector<std::string> named;  // each is named in the one line about skipped rows
     bool rebuilt;                    // the table was replaced by one of ours, the old one kept
 };
 
@@ -479,11 +494,14 @@ TEST_P(SqliteOddRowsTest, KeepsEveryGoodRowAndNamesEachSkippedOne) {
     EXPECT_EQ(store->all(), c.kept);
     EXPECT_THAT(asideFiles(dir.path()), ::testing::IsEmpty());
     EXPECT_EQ(store->notices(), log.lines()) << "what was logged is what the front-end is handed";
-    ASSERT_EQ(log.lines().size(), c.named.size() + (c.rebuilt ? 1 : 0))
-        << ::testing::PrintToString(log.lines());
-    for (size_t i = 0; i < c.named.size(); ++i) {
-        EXPECT_THAT(log.lines()[i], HasSubstr(c.named[i]));
-        EXPECT_THAT(log.lines()[i], HasSubstr(file.string()));
+    const size_t skipLines = c.named.empty() ? 0 : 1;
+    ASSERT_EQ(log.lines().size(), skipLines + (c.rebuilt ? 1 : 0)) << ::testing::PrintToString(log.lines());
+    if (skipLines == 1) {
+        // Its own words: which rows went, and that the rest of the save stayed (not "a new game").
+        EXPECT_THAT(log.lines()[0], HasSubstr("were skipped"));
+        EXPECT_THAT(log.lines()[0], HasSubstr("Everything else in your saved game was kept"));
+        EXPECT_THAT(log.lines()[0], HasSubstr(file.string()));
+        for (const auto& name : c.named) EXPECT_THAT(log.lines()[0], HasSubstr(name));
     }
     if (c.rebuilt) {
         EXPECT_THAT(log.lines().back(), HasSubstr("settings_old_"));
@@ -498,7 +516,7 @@ TEST_P(SqliteOddRowsTest, KeepsEveryGoodRowAndNamesEachSkippedOne) {
     ErrorLog again;
     EXPECT_EQ(SqliteStore::open(file)->all(), expected);
     // A rebuilt table leaves its odd rows in the old one; in our own table they stay, and are skipped again.
-    EXPECT_EQ(again.lines().size(), c.rebuilt ? 0 : c.named.size());
+    EXPECT_EQ(again.lines().size(), c.rebuilt ? 0 : skipLines);
     if (c.rebuilt) {
         EXPECT_EQ(rawQueryInt(file, "SELECT count(*) FROM sqlite_schema WHERE name LIKE 'settings_old_%'"),
                   1);
@@ -704,6 +722,245 @@ TEST_F(SqliteStoreTest, InAPauseTheCheckpointerStartsTheLogOver) {
     for (int i = 0; i < 1200; ++i) ASSERT_TRUE(store->setInt("coin_collect", 2000 + i));
     EXPECT_LE(fs::file_size(wal), size) << "the writes after the pause did not reuse the log's start";
     EXPECT_EQ(store->getInt("coin_collect"), 3199);
+}
+
+// ---- Writes that fail: kept, retried, flushed at exit ----
+
+// A full disk (the file layer refuses every write) for a while: each failed write is kept, the latest value
+// per key, and lands once the disk takes writes again, through the next write, a retry, or the close at exit.
+TEST_F(SqliteStoreTest, FailedWritesAreKeptAndLandOnceTheDiskTakesWritesAgain) {
+    enum class Lands { NextWrite, Retry, AtExit, Never };
+    testing_support::FaultyVfs disk;
+    for (Lands how : {Lands::NextWrite, Lands::Retry, Lands::AtExit, Lands::Never}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file.string() + suffix);
+        auto store = SqliteStore::open(file);
+        ASSERT_TRUE(store->setInt("coin_collect", 100));
+
+        AllLog log;
+        disk.failWrites(true);
+        EXPECT_FALSE(store->setInt("coin_collect", 250));
+        EXPECT_FALSE(store->setInt("Reward", 1));
+        EXPECT_FALSE(store->setInt("coin_collect", 400));
+        EXPECT_EQ(store->getInt("coin_collect"), 400) << "the game reads what it wrote";
+        EXPECT_EQ(store->pendingWrites(), 2u) << "one per key, the latest value";
+        EXPECT_EQ(store->pendingKeys(), (std::vector<std::string>{"Reward", "coin_collect"}));
+        EXPECT_EQ(store->retryPending(), 2u) << "the disk is still full";
+        ASSERT_EQ(log.lines().size(), 3u) << ::testing::PrintToString(log.lines());
+        for (const auto& line : log.lines()) {
+            EXPECT_THAT(line, HasSubstr("Progress is not being saved"));
+            EXPECT_THAT(line, HasSubstr(file.string()));
+        }
+        EXPECT_THAT(log.lines()[1], HasSubstr("\"Reward\""));
+
+        Values expected{{"Reward", 1}, {"coin_collect", 400}};
+        if (how != Lands::Never) disk.failWrites(false);
+        if (how == Lands::NextWrite) {
+            EXPECT_TRUE(store->setInt("Sound", 1));
+            expected = {{"Reward", 1}, {"Sound", 1}, {"coin_collect", 400}};
+        }
+        if (how == Lands::Retry) {
+            EXPECT_EQ(store->retryPending(), 0u);
+        }
+        if (how == Lands::NextWrite || how == Lands::Retry) {
+            EXPECT_EQ(store->pendingWrites(), 0u);
+            EXPECT_THAT(log.last(), HasSubstr("Progress is saved again: the 2 changes"));
+        }
+        store.reset();
+        if (how == Lands::AtExit) {
+            EXPECT_THAT(log.last(), HasSubstr("Progress is saved again"));
+        }
+        if (how == Lands::Never) {
+            EXPECT_THAT(log.last(), HasSubstr("Progress was not saved: 2 changes (\"Reward\", \"coin_collect\")"));
+            disk.failWrites(false);
+            expected = {{"coin_collect", 100}};
+        }
+        EXPECT_EQ(SqliteStore::open(file)->all(), expected);
+    }
+}
+
+// The frame loop retries the writes that wait every 2 s of real time, without the game writing.
+TEST_F(SqliteStoreTest, TheFrameLoopRetriesWaitingWritesEveryTwoSeconds) {
+    testing_support::FaultyVfs disk;
+    engine::Engine e(SqliteStore::open(file));
+    disk.failWrites(true);
+    e.setInt("coin_collect", 150);
+    EXPECT_EQ(e.unsavedWrites(), 1);
+    e.tick(0.5);  // the first retry comes at once, and fails
+    EXPECT_EQ(e.pendingWrites(), 1u);
+    disk.failWrites(false);
+    for (int i = 0; i < 3; ++i) e.tick(0.5);
+    EXPECT_EQ(e.pendingWrites(), 1u) << "retried before 2 s had passed";
+    e.tick(0.5);
+    EXPECT_EQ(e.pendingWrites(), 0u);
+    EXPECT_EQ(rawQueryInt(file, "SELECT value FROM settings WHERE key = 'coin_collect'"), 150);
+}
+
+// Under a file-size limit the system would end the process at the write (SIGXFSZ); the store ignores the
+// signal, so the write fails (EFBIG), is kept, and lands once the limit is lifted.
+TEST_F(SqliteStoreTest, AWritePastTheFileSizeLimitFailsAndIsKeptInsteadOfEndingTheGame) {
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_DFL);  // as a fresh process has it
+        auto store = SqliteStore::open(file);
+        store->setInt("coin_collect", 100);
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        const rlim_t was = limit.rlim_cur;
+        limit.rlim_cur = 4096;  // below the log's size: the next frame cannot be appended
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const bool failed = !store->setInt("coin_collect", 250) && store->pendingWrites() == 1;
+        limit.rlim_cur = was;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const bool landed = store->setInt("Reward", 1) && store->pendingWrites() == 0;
+        store.reset();
+        _exit(failed && landed ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the write under the limit did not fail, or was not kept and landed";
+    EXPECT_EQ(SqliteStore::open(file)->all(), (Values{{"Reward", 1}, {"coin_collect", 250}}));
+}
+
+// ---- A damaged log ----
+
+// SQLite drops a log whose checksums fail and would start it over at the next write. The store keeps it
+// aside first, says so, and opens the file as it was before the log.
+TEST_F(SqliteStoreTest, ADamagedLogIsKeptAsideAndThePlayerTold) {
+    SqliteStore::open(file)->setInt("coin_collect", 100);  // closed cleanly: in the file itself
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        auto store = SqliteStore::open(file);
+        store->setInt("coin_collect", 400);
+        store->setInt("Reward", 1);
+        kill(getpid(), SIGKILL);  // leaves those writes in the log
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const fs::path wal = file.string() + "-wal";
+    std::string bytes = readBytes(wal);
+    ASSERT_GT(bytes.size(), 100u);
+    for (size_t i = 40; i <= 100; ++i) bytes[i] = static_cast<char>(0xA5);
+    writeBytes(wal, bytes);
+
+    ErrorLog log;
+    auto store = SqliteStore::open(file);
+    EXPECT_EQ(store->all(), (Values{{"coin_collect", 100}}));
+    const auto aside = asideFiles(dir.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(aside[0].filename().string().rfind("settings.db-wal.corrupt-", 0), 0u) << aside[0];
+    EXPECT_EQ(readBytes(aside[0]), bytes) << "kept as it was found";
+    ASSERT_EQ(log.lines().size(), 1u) << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(store->notices(), log.lines());
+    EXPECT_THAT(log.lines()[0], HasSubstr("could not be read"));
+    EXPECT_THAT(log.lines()[0], HasSubstr(aside[0].string()));
+
+    store->setInt("Sound", 1);
+    store.reset();
+    EXPECT_EQ(SqliteStore::open(file)->all(), (Values{{"Sound", 1}, {"coin_collect", 100}}));
+    EXPECT_EQ(log.lines().size(), 1u);
+}
+
+// ---- One game per save, whatever the path ----
+
+// The lock is on the file itself: a symlink, a hard link or another spelling of the path finds it, in this
+// process and from another one, and the second game writes nothing.
+TEST_F(SqliteStoreTest, ASecondGameThroughAnotherNameForTheFileIsRefused) {
+    fs::create_directory(dir.path() / "sub");
+    const std::vector<std::pair<const char*, fs::path>> names{
+        {"symlink", dir.path() / "link.db"},
+        {"hard link", dir.path() / "sub" / "hard.db"},
+        {"other spelling", dir.path() / "sub" / ".." / "settings.db"},
+    };
+    SqliteStore::open(file)->setInt("coin_collect", 1);  // the file exists before the links are made
+    fs::create_symlink(file, names[0].second);
+    fs::create_hard_link(file, names[1].second);
+    for (const auto& [what, other] : names) {
+        for (bool firstThroughOther : {false, true}) {
+            SCOPED_TRACE(std::string(what) + (firstThroughOther ? ", the first game through it" : ""));
+            auto first = SqliteStore::open(firstThroughOther ? other : file);
+            ASSERT_TRUE(first->setInt("coin_collect", 1300));
+            const fs::path second = firstThroughOther ? file : other;
+            const std::string before = readBytes(file);
+            try {
+                auto again = SqliteStore::open(second);
+                ADD_FAILURE() << "a second store opened the save through " << second;
+            } catch (const StoreOpenError& e) {
+                EXPECT_THAT(e.what(), HasSubstr("another copy of the game is using it (process " +
+                                                std::to_string(getpid()) + ")"));
+            }
+            const pid_t child = fork();
+            ASSERT_NE(child, -1);
+            if (child == 0) {
+                try {
+                    auto again = SqliteStore::open(second);
+                    again->setInt("coin_collect", 7);
+                    _exit(0);
+                } catch (const StoreOpenError& e) {
+                    const std::string message = e.what();
+                    _exit(message.find("(process " + std::to_string(getppid()) + ")") != std::string::npos ? 7 : 8);
+                }
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << "child status " << status;
+            EXPECT_EQ(readBytes(file), before) << "the second game wrote";
+            EXPECT_FALSE(fs::exists(second.string() + "-wal") && !fs::equivalent(second, file))
+                << "the second game made a log of its own";
+            EXPECT_EQ(first->getInt("coin_collect"), 1300);
+        }
+    }
+    EXPECT_EQ(SqliteStore::open(names[0].second)->getInt("coin_collect"), 1300);
+    EXPECT_TRUE(fs::is_symlink(names[0].second)) << "the link stays a link";
+}
+
+// ---- Messages ----
+
+// Runs `body` in a child process, as an unprivileged user when this is root (root writes anywhere); the
+// child's exit code is body's.
+int asUnprivileged(const std::function<int()>& body) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(SqliteStoreTest, AFolderThatCannotBeWrittenIsNamedInTheMessage) {
+    const fs::path locked = dir.path() / "locked";
+    fs::create_directory(locked);
+    fs::permissions(dir.path(), fs::perms::all);
+    // A save in it, made while it could be written: the file can be written, its log cannot be made.
+    const fs::path kept = locked / "kept.db";
+    SqliteStore::open(kept)->setInt("coin_collect", 5);
+    fs::permissions(kept, fs::perms::all);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    for (const fs::path& save : {locked / "settings.db", kept}) {
+        SCOPED_TRACE(save);
+        const int code = asUnprivileged([&] {
+            try {
+                auto store = SqliteStore::open(save);
+                return 1;
+            } catch (const StoreOpenError& e) {
+                const std::string message = e.what();
+                const bool named = message.find("the folder " + locked.string() + " cannot be written") !=
+                                   std::string::npos;
+                if (!named) std::fprintf(stderr, "%s\n", e.what());
+                return named ? 0 : 2;
+            }
+        });
+        EXPECT_EQ(code, 0);
+    }
+    EXPECT_FALSE(fs::exists(locked / "settings.db"));
+    fs::permissions(locked, fs::perms::owner_all);
 }
 
 }  // namespace

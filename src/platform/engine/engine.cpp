@@ -69,6 +69,15 @@ void Engine::setInt(std::string_view key, int32_t value) {
         trace_.emit("store", {{"key", key}, {"value", value}, {"ok", false}});
 }
 
+// Writes that did not reach the save are tried again with the next write, and every few seconds while any
+// waits, so a save that takes writes again gets them without the game writing. Nothing in the game sees it.
+void Engine::retrySaveNowAndThen() {
+    constexpr double kRetrySeconds = 2.0;
+    if (realTime_ < nextSaveRetry_ || store_->pendingWrites() == 0) return;
+    store_->retryPending();
+    nextSaveRetry_ = realTime_ + kRetrySeconds;
+}
+
 void Engine::dropDeadComponents() {
     updateList_.clear();
     buttons_.clear();
@@ -315,6 +324,7 @@ void Engine::tick(double realSeconds) {
     for (size_t i = 0; i < pumps_.size(); ++i) pumps_[i]();
     // 9. destruction
     destroyMarked();
+    retrySaveNowAndThen();
     inTick_ = false;
 #ifdef BUSGAME_VALIDATE
     abortOnBrokenStructure();

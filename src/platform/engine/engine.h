@@ -48,6 +48,7 @@ public:
     ///  7. delayed calls and timed sequences that are due;
     ///  8. queued SDK callbacks, delivered on the main thread;
     ///  9. objects marked for destruction go.
+    /// After the frame, writes that did not reach the save are retried every 2 s of real time while any waits.
     /// Validation builds (BUSGAME_VALIDATE) then check the engine's structure and abort when it is broken.
     void tick(double realSeconds);
 
@@ -77,8 +78,11 @@ public:
     [[nodiscard]] int32_t getInt(std::string_view key) const { return store_->getInt(key); }
     void setInt(std::string_view key, int32_t value);
     [[nodiscard]] bool hasKey(std::string_view key) const { return store_->hasKey(key); }
-    /// How many writes of this run did not reach the save (the front-ends tell the player).
+    /// How many writes of this run did not reach the save when they were made.
     [[nodiscard]] int64_t unsavedWrites() const { return unsavedWrites_; }
+    /// How many keys wait for a write that failed (the front-ends say progress is not being saved until
+    /// none does); the store retries them with the next write, and the frame loop every 2 s of real time.
+    [[nodiscard]] size_t pendingWrites() const { return store_->pendingWrites(); }
 
     // The global sound volume (0 silences every sound, 1 is full).
     [[nodiscard]] float volume() const { return volume_; }
@@ -142,9 +146,11 @@ private:
     void rebuildReadyList();
     void destroyMarked();
     void abortOnBrokenStructure() const;
+    void retrySaveNowAndThen();
 
     std::unique_ptr<SettingsStore> store_;
     int64_t unsavedWrites_ = 0;
+    double nextSaveRetry_ = 0.0;  // real time of the next retry of writes that failed
     Dispatcher dispatcher_;
     Scheduler scheduler_;
     SceneManager scenes_;

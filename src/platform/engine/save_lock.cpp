@@ -2,68 +2,121 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <mutex>
+#include <map>
+#include <sstream>
 #include <utility>
 
 namespace engine {
 namespace {
 
-// The pid the holder wrote, or "" when there is none to read.
-std::string holderOf(int fd) {
-    char buf[32] = {};
-    const ssize_t n = pread(fd, buf, sizeof buf - 1, 0);
-    if (n <= 0) return "";
-    std::string text(buf, static_cast<size_t>(n));
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return "";
-    return text;
+using FileId = std::pair<dev_t, ino_t>;
+
+// The saves this process holds, with the process that took each. A second open of a held save in this
+// process is refused from here, without opening the file: closing any descriptor of a file drops every record
+// lock the process has on it, SQLite's included. A child made by fork inherits the table, not the holding.
+std::mutex heldMutex;
+std::map<FileId, pid_t> heldFiles;
+
+bool heldHere(const FileId& id) {
+    std::lock_guard guard(heldMutex);
+    auto it = heldFiles.find(id);
+    return it != heldFiles.end() && it->second == getpid();
+}
+
+// The process holding a lock of this kind on the file, from the system's table of locks; "" when unknown.
+std::string holderOf(const FileId& id) {
+    std::ifstream locks("/proc/locks");
+    char wanted[64];
+    std::snprintf(wanted, sizeof wanted, "%02x:%02x:%llu", major(id.first), minor(id.first),
+                  static_cast<unsigned long long>(id.second));
+    for (std::string line; std::getline(locks, line);) {
+        // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; a waiter's line has "->" after the number.
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, pid, file;
+        fields >> number >> kind >> mode >> access >> pid >> file;
+        if (kind == "FLOCK" && access == "WRITE" && file == wanted) return pid;
+    }
+    return "";
+}
+
+std::string inUse(const std::string& pid) {
+    return "another copy of the game is using it" + (pid.empty() ? "" : " (process " + pid + ")") +
+           "; close that one first, or give this one its own save file with --store";
+}
+
+// Why the file could not be opened, in the player's terms where the folder is the trouble.
+std::string cannotOpen(const std::filesystem::path& save, int error) {
+    const std::filesystem::path dir = save.has_parent_path() ? save.parent_path() : ".";
+    if ((error == EACCES || error == EROFS) && access(save.c_str(), F_OK) != 0)
+        return "the folder " + dir.string() + " cannot be written (" + std::strerror(error) +
+               "); give a save file in another folder with --store";
+    return std::string("cannot open it: ") + std::strerror(error);
 }
 
 }  // namespace
 
 SaveLock SaveLock::take(const std::filesystem::path& save, std::string& why) {
-    const std::string lockFile = save.string() + ".lock";
-    int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    struct stat before{};
+    if (stat(save.c_str(), &before) == 0 && heldHere({before.st_dev, before.st_ino})) {
+        why = inUse(std::to_string(getpid()));
+        return {};
+    }
+    int fd = ::open(save.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     const int error = errno;
-    // A lock file left by another user (a run under sudo) still locks when opened for reading.
-    if (fd < 0 && error == EACCES) fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // A read-only file still locks; opening the store then says it is read-only.
+    if (fd < 0 && (error == EACCES || error == EROFS)) fd = ::open(save.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        why = "cannot create its lock file " + lockFile + ": " + std::strerror(error);
+        why = cannotOpen(save, error);
+        return {};
+    }
+    struct stat st{};
+    if (fstat(fd, &st) != 0) {
+        why = std::string("cannot look at it: ") + std::strerror(errno);
+        ::close(fd);
         return {};
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int lockError = errno;
-        const std::string pid = lockError == EWOULDBLOCK ? holderOf(fd) : "";
-        ::close(fd);
-        if (lockError != EWOULDBLOCK) {
-            why = "cannot lock " + lockFile + ": " + std::strerror(lockError);
-            return {};
-        }
-        why = "another copy of the game is using it" + (pid.empty() ? "" : " (process " + pid + ")") +
-              "; close that one first, or give this one its own save file with --store";
+        ::close(fd);  // this process has no SQLite connection on the file yet: nothing else is dropped
+        why = lockError == EWOULDBLOCK ? inUse(holderOf({st.st_dev, st.st_ino}))
+                                       : std::string("cannot lock it: ") + std::strerror(lockError);
         return {};
     }
-    // Best effort: only the message of a second game depends on it.
-    const std::string pid = std::to_string(getpid()) + "\n";
-    if (ftruncate(fd, 0) == 0) (void)!pwrite(fd, pid.data(), pid.size(), 0);
-    return SaveLock(fd);
+    std::lock_guard guard(heldMutex);
+    heldFiles[{st.st_dev, st.st_ino}] = getpid();
+    return SaveLock(fd, st.st_dev, st.st_ino);
+}
+
+void SaveLock::release() {
+    if (fd_ < 0) return;
+    {
+        std::lock_guard guard(heldMutex);
+        heldFiles.erase({device_, inode_});
+    }
+    ::close(std::exchange(fd_, -1));
 }
 
 SaveLock::~SaveLock() {
-    // The lock file stays: removing it would let a third game lock a new file while a second waits on the
-    // old.
-    if (fd_ >= 0) ::close(fd_);
+    release();
 }
 
-SaveLock::SaveLock(SaveLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+SaveLock::SaveLock(SaveLock&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), device_(other.device_), inode_(other.inode_) {}
 
 SaveLock& SaveLock::operator=(SaveLock&& other) noexcept {
     if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
+        release();
         fd_ = std::exchange(other.fd_, -1);
+        device_ = other.device_;
+        inode_ = other.inode_;
     }
     return *this;
 }

@@ -1,15 +1,18 @@
 #pragma once
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 
 namespace engine {
 
-/// Holds a save file for one game at a time: an exclusive lock on "<save>.lock" next to it, which the
-/// system drops when the process ends, however it ends. The lock file carries the holder's process id so a
-/// second game can say which one has the save.
+/// Holds a save file for one game at a time: an exclusive lock on the save file itself, so every name of the
+/// file (a symlink, a hard link, another spelling of the path) finds it; the system drops it when the process
+/// ends, however it ends. SQLite's own locks are of another kind (POSIX record locks) and do not meet it.
 class SaveLock {
 public:
-    /// Takes the lock; on failure the lock is not held and `why` says why (the other process where known).
+    /// Takes the lock, creating the save file (empty) when there is none; on failure the lock is not held,
+    /// nothing was written, and `why` says why (the other process where the system tells).
     [[nodiscard]] static SaveLock take(const std::filesystem::path& save, std::string& why);
 
     SaveLock() = default;
@@ -23,8 +26,12 @@ public:
     [[nodiscard]] bool held() const { return fd_ >= 0; }
 
 private:
-    explicit SaveLock(int fd) : fd_(fd) {}
+    SaveLock(int fd, dev_t device, ino_t inode) : fd_(fd), device_(device), inode_(inode) {}
+    void release();
+
     int fd_ = -1;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
 };
 
 }  // namespace engine

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,6 +21,12 @@ public:
     [[nodiscard]] virtual bool hasKey(std::string_view key) const = 0;
     /// Every key with its value, in key order (for dumps and checks).
     [[nodiscard]] virtual std::vector<std::pair<std::string, int32_t>> all() const = 0;
+    /// How many keys hold a value whose write failed and waits to be retried (none in a store in memory).
+    [[nodiscard]] virtual size_t pendingWrites() const { return 0; }
+    /// Tries the writes that wait again now; returns how many still wait.
+    virtual size_t retryPending() { return 0; }
+    /// The keys whose writes wait, in key order.
+    [[nodiscard]] virtual std::vector<std::string> pendingKeys() const { return {}; }
 };
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #include "platform/engine/sqlite_store.h"
 
+#include <signal.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <limits>
 #include <system_error>
 #include <thread>
@@ -26,6 +28,10 @@ struct Unreadable {
     std::string reason;
 };
 
+// The save's log held frames and SQLite used none of them (their checksums failed): open() keeps the log
+// aside and opens the file without it, rather than let the next write start the log over on top of it.
+struct DroppedLog {};
+
 [[noreturn]] void failOpen(const fs::path& file, const std::string& reason) {
     throw StoreOpenError("cannot use settings store " + file.string() + ": " + reason);
 }
@@ -37,13 +43,15 @@ std::string describe(sqlite3* db, int rc) {
     return text;
 }
 
+std::string companionTrouble(const fs::path& file);
+
 // Only damage to the file itself makes it unreadable. Anything else (locked by another process, I/O error,
 // permissions) says nothing about the saved progress, so it must never get the file moved aside.
 void check(const fs::path& file, sqlite3* db, int rc) {
     if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) return;
     int primary = rc & 0xff;
     if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) throw Unreadable{describe(db, rc)};
-    failOpen(file, describe(db, rc));
+    failOpen(file, describe(db, rc) + companionTrouble(file));
 }
 
 struct StmtDeleter {
@@ -110,6 +118,57 @@ fs::path moveAside(const fs::path& file) {
     return aside;
 }
 
+// Keeps a log SQLite would not use as "<file>-wal.corrupt-<UTC time>", beside the save it belonged to.
+fs::path moveLogAside(const fs::path& file) {
+    const fs::path log = file.string() + "-wal";
+    const std::string base = log.string() + ".corrupt-" + utcStamp();
+    fs::path aside = base;
+    for (int n = 1; taken(aside); ++n) aside = base + "-" + std::to_string(n);
+    std::error_code ec;
+    fs::rename(log, aside, ec);
+    if (ec) failOpen(file, "its log " + log.string() + " cannot be read and could not be moved aside: " + ec.message());
+    fs::remove(file.string() + "-shm", ec);
+    return aside;
+}
+
+uint32_t bigEndian(const unsigned char* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+
+// Whether the save's log holds at least one whole frame SQLite would replay, looked at before SQLite opens
+// it. Frames left from the log's previous round (their first salt one behind the header's, as after a kill
+// while the log was started over) hold nothing SQLite owes, so they do not count.
+bool logHasFrames(const fs::path& file) {
+    std::ifstream in(file.string() + "-wal", std::ios::binary);
+    unsigned char head[32 + 24] = {};
+    if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return false;
+    const uint32_t pageSize = bigEndian(head + 8);
+    const bool sane = pageSize >= 512 && pageSize <= 65536 && (pageSize & (pageSize - 1)) == 0;
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(file.string() + "-wal", ec);
+    if (ec || size < sizeof head + (sane ? pageSize : 512)) return false;
+    return !(sane && bigEndian(head + 32 + 8) + 1 == bigEndian(head + 16));
+}
+
+// How many frames of the log SQLite took in, from the header of its index in "-shm" (mxFrame, at byte 16,
+// in the machine's byte order); 0 when there is no index.
+uint32_t framesTaken(const fs::path& file) {
+    std::ifstream in(file.string() + "-shm", std::ios::binary);
+    char head[20] = {};
+    if (!in.read(head, sizeof head)) return 0;
+    uint32_t frames = 0;
+    std::memcpy(&frames, head + 16, sizeof frames);
+    return frames;
+}
+
+// Where a path that is a symlink leads: the file itself is what gets locked, moved aside and written.
+fs::path followLinks(const fs::path& file) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(file, ec))) return file;
+    const fs::path target = fs::weakly_canonical(file, ec);
+    return ec ? file : target;
+}
+
 // Shown in a skip line: what the row holds, short and printable.
 std::string shown(sqlite3_stmt* s, int col) {
     const int type = sqlite3_column_type(s, col);
@@ -133,8 +192,12 @@ std::string shown(sqlite3_stmt* s, int col) {
     return out + (size > kMax ? "...'" : "'");
 }
 
-// Why a write may fail although the file itself is fine: its log or shared-memory file.
+// Why a write may fail although the file itself is fine: its folder, its log or shared-memory file.
 std::string companionTrouble(const fs::path& file) {
+    const fs::path dir = file.has_parent_path() ? file.parent_path() : ".";
+    if (access(dir.c_str(), W_OK) != 0)
+        return "; the folder " + dir.string() + " cannot be written (" + std::strerror(errno) +
+               ") and the save keeps its log beside it: give a save file in another folder with --store";
     std::string found;
     for (const char* suffix : {"-wal", "-shm"}) {
         const std::string companion = file.string() + suffix;
@@ -169,32 +232,53 @@ void SqliteStore::FinalizeStmt::operator()(sqlite3_stmt* stmt) const {
     sqlite3_finalize(stmt);
 }
 
-std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& file) {
-    prepareFolder(file);
+std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& given) {
+#ifdef SIGXFSZ
+    // Past a file-size limit the system would end the game at a write without a word; ignored, the write
+    // fails with EFBIG and is kept for a retry like any other write that could not be made.
+    signal(SIGXFSZ, SIG_IGN);
+#endif
+    prepareFolder(given);
+    const fs::path file = followLinks(given);
     // Before anything reads the file: a second game must not even replay the log under the first one.
     std::string why;
     SaveLock lock = SaveLock::take(file, why);
     if (!lock.held()) failOpen(file, why);
-    try {
-        return std::unique_ptr<SqliteStore>(new SqliteStore(file, std::move(lock)));
-    } catch (const Unreadable& bad) {
-        // The failed attempt has closed its connection by now, so the file can be moved.
-        const fs::path aside = moveAside(file);
-        const std::string notice = "Settings store: could not read " + file.string() + " (" + bad.reason +
-                                   "); moved it to " + aside.string() + " and started with an empty store";
-        Debug::logError(notice);
+    bool logFrames = logHasFrames(file);
+    bool movedFile = false;
+    std::vector<std::string> told;  // what this open did before the store that stays, in order
+    for (;;) {
         try {
-            auto store = std::unique_ptr<SqliteStore>(new SqliteStore(file, std::move(lock)));
-            store->notices_.insert(store->notices_.begin(), notice);
+            auto store = std::unique_ptr<SqliteStore>(new SqliteStore(file, std::move(lock), logFrames));
+            store->notices_.insert(store->notices_.begin(), told.begin(), told.end());
             return store;
-        } catch (const Unreadable& again) {
-            failOpen(file, "a new store could not be created: " + again.reason);
+        } catch (const DroppedLog&) {
+            const fs::path aside = moveLogAside(file);
+            told.push_back("The latest progress in your saved game could not be read: its log " + file.string() +
+                           "-wal is damaged. The log was kept aside as " + aside.string() +
+                           " and the game goes on from " + file.string() + " as it was before that progress.");
+            Debug::logError(told.back());
+            logFrames = false;
+        } catch (const Unreadable& bad) {
+            if (movedFile) failOpen(file, "a new store could not be created: " + bad.reason);
+            // The failed attempt has closed its connection by now, so the file can be moved.
+            const fs::path aside = moveAside(file);
+            movedFile = true;
+            // The lock went with the old file: the new one is locked before SQLite makes it.
+            SaveLock fresh = SaveLock::take(file, why);
+            if (!fresh.held()) failOpen(file, why);
+            lock = std::move(fresh);
+            told.push_back("Your saved game " + file.string() + " could not be read (" + bad.reason +
+                           "). It was kept aside as " + aside.string() + " and a new game was started.");
+            Debug::logError(told.back());
+            logFrames = false;
         }
     }
 }
 
 // Takes the lock over only once the file has proved usable: a throw leaves it with open(), which retries.
-SqliteStore::SqliteStore(fs::path file, SaveLock&& lock) : file_(std::move(file)) {
+SqliteStore::SqliteStore(fs::path file, SaveLock&& lock, bool logHadFrames)
+    : file_(std::move(file)), logHadFrames_(logHadFrames) {
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(file_.c_str(), &raw,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -214,7 +298,9 @@ SqliteStore::SqliteStore(fs::path file, SaveLock&& lock) : file_(std::move(file)
     // WAL with synchronous=NORMAL: a commit is in the WAL file (the OS has it) before setInt returns, so it
     // survives our process being killed at any point. Only a power cut or OS crash can lose the last few
     // commits (never corrupting the file); that is not worth an fsync on every write from the frame loop.
-    exec("PRAGMA journal_mode=WAL");
+    // Switching to the log writes the file, and needs its folder for a journal: the first write of the open.
+    if (const int rc = sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr); rc != SQLITE_OK)
+        failOpen(file_, "it cannot be written: " + describe(raw, rc) + companionTrouble(file_));
     exec("PRAGMA synchronous=NORMAL");
     proveWritable();
 
@@ -234,6 +320,14 @@ SqliteStore::SqliteStore(fs::path file, SaveLock&& lock) : file_(std::move(file)
 }
 
 SqliteStore::~SqliteStore() {
+    // The last chance for the writes that failed: the game is closing.
+    if (retryPending() > 0) {
+        std::string keys;
+        for (const auto& key : pending_.keys()) keys += (keys.empty() ? "\"" : ", \"") + key + "\"";
+        Debug::logError("Progress was not saved: " + std::to_string(pending_.size()) +
+                        (pending_.size() == 1 ? " change" : " changes") + " (" + keys +
+                        ") could not be written to " + file_.string() + " before the game closed.");
+    }
     checkpointer_.reset();
     upsert_.reset();
     // A clean exit leaves no log behind: a backup copied over the file later must not get an old log
@@ -305,6 +399,8 @@ void SqliteStore::load() {
         if (rc == SQLITE_ROW && columnText(s.get(), 0) != "ok")
             throw Unreadable{"damaged: " + columnText(s.get(), 0)};
     }
+    // The first read has taken in the log, or dropped it; nothing is written before this is known.
+    if (logHadFrames_ && framesTaken(file_) == 0) throw DroppedLog{};
     {
         Stmt s = prepare(file_, db, "SELECT type FROM sqlite_schema WHERE name = 'settings' COLLATE NOCASE");
         int rc = sqlite3_step(s.get());
@@ -344,28 +440,36 @@ void SqliteStore::load() {
 void SqliteStore::readRows() {
     sqlite3* db = db_.get();
     Stmt s = prepare(file_, db, "SELECT key, value FROM settings");
+    std::vector<std::string> skipped;  // each row that cannot be used, and why
     int rc;
     while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
         if (sqlite3_column_type(s.get(), 0) != SQLITE_TEXT) {
-            notices_.push_back("Settings store: skipped a row of " + file_.string() + " whose key " +
-                               shown(s.get(), 0) + " is not text");
+            skipped.push_back("a row whose key " + shown(s.get(), 0) + " is not text");
             continue;
         }
         std::string key = columnText(s.get(), 0);
-        const std::string skip = "Settings store: skipped key \"" + key + "\" in " + file_.string() + ": ";
+        const std::string named = "\"" + key + "\" (";
         if (sqlite3_column_type(s.get(), 1) != SQLITE_INTEGER) {
-            notices_.push_back(skip + "its value " + shown(s.get(), 1) + " is not an integer");
+            skipped.push_back(named + "its value " + shown(s.get(), 1) + " is not an integer)");
             continue;
         }
         const sqlite3_int64 value = sqlite3_column_int64(s.get(), 1);
         if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
-            notices_.push_back(skip + "its value " + std::to_string(value) + " is outside the 32-bit range");
+            skipped.push_back(named + "its value " + std::to_string(value) + " is outside the 32-bit range)");
             continue;
         }
         if (!values_.emplace(std::move(key), static_cast<int32_t>(value)).second)
-            notices_.push_back(skip + "it appears more than once; kept the first value");
+            skipped.push_back(named + "it appears more than once; the first value was kept)");
     }
     check(file_, db, rc);
+    if (skipped.empty()) return;
+    // One line for the player, naming the rows; a file of thousands of odd rows names the first few.
+    constexpr size_t kNamed = 10;
+    std::string list;
+    for (size_t i = 0; i < skipped.size() && i < kNamed; ++i) list += (i == 0 ? "" : "; ") + skipped[i];
+    if (skipped.size() > kNamed) list += "; and " + std::to_string(skipped.size() - kNamed) + " more";
+    notices_.push_back("Some saved values in " + file_.string() + " could not be read and were skipped: " + list +
+                       ". Everything else in your saved game was kept.");
 }
 
 // Our upsert needs the key to be the primary key; any other layout (a column declared INT, an extra
@@ -412,26 +516,49 @@ bool SqliteStore::setInt(std::string_view key, int32_t value) {
     else
         it->second = value;
 
-    auto fail = [&](const std::string& why) {
-        Debug::logError("Settings store: could not save key \"" + std::string(key) + "\" to " +
-                        file_.string() + " (" + why + "); the value holds only until the game closes");
+    std::string why;
+    if (!writeRow(key, value, why)) {
+        pending_.keep(key, value);
+        Debug::logError("Progress is not being saved: \"" + std::string(key) + "\" could not be written to " +
+                        file_.string() + " (" + why + "). The change is kept and written as soon as the save " +
+                        "takes writes again.");
         return false;
-    };
+    }
+    // The save takes writes again: what failed before goes now, this key's older value excepted.
+    pending_.landed(key);
+    retryPending();
+    return true;
+}
+
+size_t SqliteStore::retryPending() {
+    if (pending_.empty()) return 0;
+    const size_t kept = pending_.size();
+    std::string why;
+    if (pending_.retry([&](std::string_view k, int32_t v) { return writeRow(k, v, why); }) > 0)
+        return pending_.size();
+    Debug::log("Progress is saved again: " +
+               (kept == 1 ? std::string("the change") : "the " + std::to_string(kept) + " changes") +
+               " kept while the save could not be written reached " + file_.string() + ".");
+    return 0;
+}
+
+bool SqliteStore::writeRow(std::string_view key, int32_t value, std::string& why) {
     // SQLite keeps writing to a save file that was deleted or renamed under it, and that write would be lost
     // without a word; one stat per write is cheap next to the commit.
     int moved = 0;
-    if (sqlite3_file_control(db_.get(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0)
-        return fail("the file was removed or moved while the game ran");
-
+    if (sqlite3_file_control(db_.get(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0) {
+        why = "the file was removed or moved while the game ran";
+        return false;
+    }
     sqlite3_stmt* s = upsert_.get();
     // An empty view may have no data pointer, which SQLite would bind as NULL.
     sqlite3_bind_text64(s, 1, key.empty() ? "" : key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
     sqlite3_bind_int(s, 2, value);
     const int rc = sqlite3_step(s);
-    const std::string error = rc == SQLITE_DONE ? std::string() : describe(db_.get(), rc);
+    if (rc != SQLITE_DONE) why = describe(db_.get(), rc);
     sqlite3_reset(s);
     sqlite3_clear_bindings(s);  // the key was bound without a copy
-    return rc == SQLITE_DONE || fail(error);
+    return rc == SQLITE_DONE;
 }
 
 bool SqliteStore::hasKey(std::string_view key) const {

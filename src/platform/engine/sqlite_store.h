@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/engine/pending_writes.h"
 #include "platform/engine/save_lock.h"
 #include "platform/engine/settings_store.h"
 #include "platform/engine/wal_checkpointer.h"
@@ -31,27 +32,35 @@ public:
 /// the file on a thread of the store's own).
 class SqliteStore : public SettingsStore {
 public:
-    /// Opens (or creates, folders included) the save file and proves it can be written. A file that is not a
-    /// readable database is moved aside to "<file>.corrupt-<UTC time>" (plus "-N" if taken) and replaced by
-    /// an empty store; in a readable one, each row that cannot be used is skipped. Each of those is logged
-    /// and kept in notices(). Throws StoreOpenError when the path cannot be used, cannot be written, or
-    /// another game holds it.
+    /// Opens (or creates, folders included) the save file and proves it can be written; a symlink is
+    /// followed, and the file itself is locked. A file that is not a readable database is moved aside to
+    /// "<file>.corrupt-<UTC time>" (plus "-N" if taken) and replaced by an empty store; a log whose frames
+    /// SQLite would not use goes to "<file>-wal.corrupt-<UTC time>"; in a readable file, each row that
+    /// cannot be used is skipped. Each of those is logged and kept in notices(). Throws StoreOpenError when
+    /// the path cannot be used, cannot be written, or another game holds it.
     [[nodiscard]] static std::unique_ptr<SqliteStore> open(const std::filesystem::path& file);
 
+    /// Tries the pending writes a last time (what still fails is logged), then closes the save.
     ~SqliteStore() override;
     SqliteStore(const SqliteStore&) = delete;
     SqliteStore& operator=(const SqliteStore&) = delete;
 
     /// The stored value, or 0 when the key was never written.
     [[nodiscard]] int32_t getInt(std::string_view key) const override;
-    /// Writes the value and commits it to disk; a failed disk write is logged, the value kept in memory, and
-    /// false returned.
+    /// Writes the value and commits it to disk. A failed disk write is logged, the value kept in memory and
+    /// among the pending writes, and false returned; a write that lands retries the pending ones.
     bool setInt(std::string_view key, int32_t value) override;
     /// Whether the key was ever written.
     [[nodiscard]] bool hasKey(std::string_view key) const override;
     /// Every key with its value, in key order.
     [[nodiscard]] std::vector<std::pair<std::string, int32_t>> all() const override;
-    /// The save file this store writes to.
+    /// How many keys wait for a write that failed.
+    [[nodiscard]] size_t pendingWrites() const override { return pending_.size(); }
+    /// Tries the pending writes again; logs that progress is saved again once none is left.
+    size_t retryPending() override;
+    /// The keys whose writes wait, in key order.
+    [[nodiscard]] std::vector<std::string> pendingKeys() const override { return pending_.keys(); }
+    /// The save file this store writes to (where a symlink led).
     [[nodiscard]] const std::filesystem::path& file() const { return file_; }
     /// What opening found wrong and did about it (file moved aside, rows skipped), one line each, for the
     /// front-end to tell the player: the log has nobody listening yet when the store opens.
@@ -65,7 +74,8 @@ private:
         void operator()(sqlite3_stmt* stmt) const;
     };
 
-    SqliteStore(std::filesystem::path file, SaveLock&& lock);
+    SqliteStore(std::filesystem::path file, SaveLock&& lock, bool logHadFrames);
+    bool writeRow(std::string_view key, int32_t value, std::string& why);
     void load();
     void readRows();
     void rebuildTable();
@@ -84,6 +94,8 @@ private:
     // Reads never touch the disk: the whole store is small and loaded once.
     std::map<std::string, int32_t, std::less<>> values_;
     std::vector<std::string> notices_;
+    PendingWrites pending_;
+    bool logHadFrames_ = false;  // the log held frames before SQLite opened the file
 };
 
 }  // namespace engine
