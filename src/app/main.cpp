@@ -89,11 +89,29 @@ std::string failureMessage(const CLI::App* app, const CLI::Error& e) {
     return text;
 }
 
+// A save file's name: an empty one would quietly run without a save.
+const CLI::Validator kSaveFile(
+    [](std::string& text) -> std::string {
+        return text.empty() ? "the save file's name is empty; give a file, or leave out --store" : "";
+    },
+    "FILE");
+
 // Error lines of the log (a write that did not reach the save, say) for a run without a screen of its own.
 engine::ScopedLogSink errorsToStderr() {
     return engine::ScopedLogSink([](engine::LogLevel level, std::string_view text) {
         if (level == engine::LogLevel::Error) std::cerr << "busgame: " << text << std::endl;
     });
+}
+
+// Writes that failed and still wait get a last try as the game closes; what cannot be written is said on
+// stderr, the screen or the trace being gone by then.
+void finishSave(app::GameApp& game) {
+    engine::SettingsStore& store = game.engine().store();
+    if (store.retryPending() == 0) return;
+    std::string keys;
+    for (const auto& key : store.pendingKeys()) keys += (keys.empty() ? "\"" : ", \"") + key + "\"";
+    std::cerr << "busgame: progress was not saved: the latest values of " << keys
+              << " could not be written to the save file before the game closed\n";
 }
 
 int runScript(const std::string& file, int fps, const std::string& storePath) {
@@ -112,9 +130,12 @@ int runScript(const std::string& file, int fps, const std::string& storePath) {
     auto chosen = chooseStore(storePath, false, true);
     if (!chosen.store) return 1;
     app::GameApp game(std::move(chosen.store));
-    app::Runner runner(game, stdout, {fps, chosen.notices});
-    runner.run(parsed.commands);
-    std::fflush(stdout);
+    {
+        app::Runner runner(game, stdout, {fps, chosen.notices});
+        runner.run(parsed.commands);
+        std::fflush(stdout);
+    }
+    finishSave(game);
     return 0;
 }
 
@@ -149,8 +170,13 @@ int runPlay(const std::string& storePath, const std::string& recordPath, const s
     std::optional<app::Recorder> recorder;
     if (record.file || trace.file) recorder.emplace(game, record.file, trace.file, app::Recorder::Options{60});
     try {
-        app::TerminalGame terminal(game, {60, chosen.notices, recorder ? std::optional(recorder->input()) : std::nullopt});
-        return terminal.run();
+        int code = 0;
+        {
+            app::TerminalGame terminal(game, {60, chosen.notices, recorder ? std::optional(recorder->input()) : std::nullopt});
+            code = terminal.run();
+        }
+        finishSave(game);
+        return code;
     } catch (const app::TerminalError& e) {
         std::cerr << "busgame: " << e.what() << "\n";
         return 1;
@@ -178,7 +204,9 @@ int runDemo(const std::string& storePath) {
     if (!onTerminal) {
         auto sink = errorsToStderr();
         app::Demo demo(game, std::cout, std::cerr, {});
-        return demo.run();
+        const int code = demo.run();
+        finishSave(game);
+        return code;
     }
     std::stringstream account, errors;
     std::string told;  // the account so far, printed once the terminal is given back
@@ -204,6 +232,7 @@ int runDemo(const std::string& storePath) {
     }
     std::cout << told << account.str() << std::flush;
     std::cerr << errors.str();
+    finishSave(game);
     return code;
 }
 
@@ -222,12 +251,14 @@ int main(int argc, char** argv) {
     auto* script = cli.add_subcommand("script", "Play a test script headless and print the trace as JSON lines");
     script->add_option("FILE", scriptFile, "The script")->required();
     script->add_option("--fps", fps, "Frames per second of the fixed step")->check(wholeNumber(1, 1000));
-    script->add_option("--store", storePath, "Save file to use (kept between runs); default: in memory");
+    script->add_option("--store", storePath, "Save file to use (kept between runs); default: in memory")
+        ->check(kSaveFile);
 
     auto* play = cli.add_subcommand("play", "Play the game in this terminal (the default on a terminal)");
     play->add_option(
         "--store", storePath,
-        "Save file to use; default: the user's data folder ($XDG_DATA_HOME/busgame/settings.db)");
+        "Save file to use; default: the user's data folder ($XDG_DATA_HOME/busgame/settings.db)")
+        ->check(kSaveFile);
     std::string recordPath, tracePath;
     play->add_option(
         "--record", recordPath,
@@ -236,7 +267,8 @@ int main(int argc, char** argv) {
         "--trace", tracePath,
         "Write the live game's trace (as 'busgame script' prints it) to this file; default: none");
     auto* demo = cli.add_subcommand("demo", "Watch a bot play: the menu, level 1 to the finish, level 2, and home");
-    demo->add_option("--store", storePath, "Save file to use (kept between runs); default: in memory");
+    demo->add_option("--store", storePath, "Save file to use (kept between runs); default: in memory")
+        ->check(kSaveFile);
 
     app::Monkey::Options monkeyOptions;
     auto* monkey = cli.add_subcommand("monkey", "Soak run: a seeded random player; checks invariants every frame");
@@ -268,7 +300,8 @@ int main(int argc, char** argv) {
                      "Record the hashes anew, naming the scenes that changed; default: off (only compare)");
 
     cli.add_option("--store", storePath,
-                   "Save file to use; default when playing: the user's data folder, else in memory");
+                   "Save file to use; default when playing: the user's data folder, else in memory")
+        ->check(kSaveFile);
 
     CLI11_PARSE(cli, argc, argv);
 

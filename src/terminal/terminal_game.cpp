@@ -516,20 +516,27 @@ void TerminalGame::paintBackground(PaintContext& ctx, int x, int y, int w, int h
     ctx.canvas.centred(bx, by + 2, bw, "The app is behind another one. F3 brings it back.", Style::Label);
 }
 
-// The save's troubles stay on screen until the player opens the log, where the whole story is.
+// The save's troubles stay on screen until the player opens the log, where the whole story is; that
+// progress is not being saved stays for as long as any change waits for its write, whatever the player opens.
 int TerminalGame::paintNotices(PaintContext& ctx, int x, int bottom, int w) {
-    const int64_t unsaved = game_.engine().unsavedWrites();
-    if (unsaved > unsavedShown_) {
-        unsavedShown_ = unsaved;
-        notices_.push_back("Progress is not being saved: " + std::to_string(unsaved) +
-                           (unsaved == 1 ? " write" : " writes") + " did not reach the save file.");
+    const size_t pending = game_.engine().pendingWrites();
+    if (pending == 0 && pendingShown_ > 0) {
+        notices_.push_back("Progress is saved again: every change has reached the save file.");
         while (notices_.size() > 3) notices_.erase(notices_.begin());
     }
-    if (notices_.empty()) return 0;
+    pendingShown_ = pending;
     std::vector<std::string> rows;
     for (const auto& notice : notices_)
         for (auto& part : wrap("! " + notice, w - 2)) rows.push_back(std::move(part));
-    rows.push_back("(F2 shows the log and hides this)");
+    if (!notices_.empty()) rows.push_back("(F2 shows the log and hides this)");
+    // Last, so it is never the one cut off.
+    if (pending > 0)
+        for (auto& part : wrap("! Progress is not being saved: " + std::to_string(pending) +
+                                   (pending == 1 ? " change waits" : " changes wait") +
+                                   " to be written to the save file, tried again every few seconds (F2: why).",
+                               w - 2))
+            rows.push_back(std::move(part));
+    if (rows.empty()) return 0;
     const int count = std::min(static_cast<int>(rows.size()), 8);
     for (int i = 0; i < count; ++i)
         ctx.canvas.text(x + 1, bottom - count + 1 + i, rows[rows.size() - static_cast<size_t>(count - i)],

@@ -124,7 +124,7 @@ private:
     std::vector<HitArea> hits_;
     std::deque<Toast> toasts_;
     std::vector<std::string> notices_;
-    int64_t unsavedShown_ = 0;
+    size_t pendingShown_ = 0;  // the store's waiting writes when last painted
     double owed_ = 0.0;
     size_t urlsSeen_ = 0;
     double boughtSeen_ = -1.0;

@@ -113,6 +113,15 @@ TEST(CommandLine, BadCountsAndSeedsAreRefusedWithAMessageNotWrappedOrClamped) {
         EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << ": " << r.out;
         EXPECT_EQ(r.out.find("monkey: seed"), std::string::npos) << c.args << " ran: " << r.out;
     }
+    // An empty save file name would quietly play without a save.
+    for (const char* sub : {"script ONE", "demo", "play", ""}) {
+        std::string args = std::string(sub) + " --store ''";
+        if (args.rfind("script ONE", 0) == 0) args.replace(7, 3, script.string());
+        Outcome r = run(args);
+        EXPECT_NE(r.code, 0) << args;
+        EXPECT_NE(r.out.find("the save file's name is empty"), std::string::npos) << args << ": " << r.out;
+        EXPECT_EQ(r.out.find(R"("kind")"), std::string::npos) << args << " ran: " << r.out;
+    }
     Outcome fps = run(s + " --fps abc");
     EXPECT_NE(fps.out.find("--fps must be a whole number from 1 to 1000 (got 'abc')"), std::string::npos)
         << fps.out;
@@ -157,11 +166,14 @@ TEST(CommandLine, ADamagedSaveIsToldInTheTraceAndOnStderr) {
     std::ofstream(store) << "not a save at all";
     Outcome r = run("script " + (dir / "show.txt").string() + " --store " + store.string());  // stderr too
     EXPECT_EQ(r.code, 0);
-    EXPECT_NE(r.out.find(R"("kind":"log","level":"error","text":"Settings store: could not read )"),
+    EXPECT_NE(r.out.find(R"("kind":"log","level":"error","text":"Your saved game )" + store.string() +
+                         " could not be read"),
               std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find(".corrupt-"), std::string::npos) << "says where the old file went: " << r.out;
-    EXPECT_NE(r.out.find("busgame: Settings store: could not read "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("It was kept aside as " + store.string() + ".corrupt-"), std::string::npos)
+        << "says where the old file went: " << r.out;
+    EXPECT_NE(r.out.find("a new game was started"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("busgame: Your saved game "), std::string::npos) << r.out;
 }
 
 TEST(CommandLine, VersionAndHelpAnswer) {

@@ -21,6 +21,7 @@
 #include "platform/engine/button.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/memory_store.h"
+#include "platform/engine/pending_writes.h"
 #include "platform/vehicle/car_controller.h"
 #include "platform/vehicle/mobile_control_type.h"
 #include "terminal/canvas.h"
@@ -224,6 +225,58 @@ TEST(TerminalNotices, TheSavesTroublesStayOnScreenUntilTheLogIsOpened) {
     EXPECT_NE(screen().find("moved it to"), std::string::npos);
     game.handleKey(keys::kF1 + 1);
     EXPECT_EQ(screen().find("moved it to"), std::string::npos) << "seen in the log: the notice goes";
+}
+
+// A store in memory whose writes fail while `full` is set, keeping them as the save file does.
+class FullDiskStore : public engine::MemoryStore {
+public:
+    bool full = false;
+    bool setInt(std::string_view key, int32_t value) override {
+        MemoryStore::setInt(key, value);
+        if (full) {
+            pending_.keep(key, value);
+            return false;
+        }
+        pending_.landed(key);
+        return true;
+    }
+    [[nodiscard]] size_t pendingWrites() const override { return pending_.size(); }
+    size_t retryPending() override {
+        return pending_.retry([&](std::string_view, int32_t) { return !full; });
+    }
+
+private:
+    engine::PendingWrites pending_;
+};
+
+// While any change waits, the screen says progress is not being saved, even after the log was opened;
+// once all are written it says that progress is saved again, without the game having to write.
+TEST(TerminalNotices, ProgressNotBeingSavedStaysUntilEveryChangeIsWrittenThenSavedAgain) {
+    auto owned = std::make_unique<FullDiskStore>();
+    FullDiskStore& store = *owned;
+    GameApp app(std::move(owned));
+    TerminalGame game(app, {60, {}});
+    game.boot();
+    Canvas canvas;
+    auto screen = [&] {
+        game.paint(canvas, 140, 40);
+        return canvas.dump();
+    };
+    store.full = true;
+    app.engine().setInt("coin_collect", 150);
+    app.engine().setInt("Reward", 1);
+    for (int i = 0; i < 60; ++i) game.step(1.0 / 60);
+    EXPECT_NE(screen().find("Progress is not being saved: 2 changes wait"), std::string::npos) << screen();
+    game.handleKey(keys::kF1 + 1);  // F2 and back: the log does not make it go
+    game.handleKey(keys::kF1 + 1);
+    EXPECT_NE(screen().find("Progress is not being saved"), std::string::npos) << screen();
+    EXPECT_EQ(screen().find("saved again"), std::string::npos);
+
+    store.full = false;
+    for (int i = 0; i < 150; ++i) game.step(1.0 / 60);  // the frame loop retries within 2 s
+    EXPECT_EQ(app.engine().pendingWrites(), 0u);
+    EXPECT_EQ(screen().find("Progress is not being saved"), std::string::npos) << screen();
+    EXPECT_NE(screen().find("Progress is saved again"), std::string::npos) << screen();
 }
 
 TEST_F(TerminalGameTest, AFullScreenAdTakesTheKeysUntilClosed) {
