@@ -531,10 +531,11 @@ int TerminalGame::paintNotices(PaintContext& ctx, int x, int bottom, int w) {
     if (!notices_.empty()) rows.push_back("(F2 shows the log and hides this)");
     // Last, so it is never the one cut off.
     if (pending > 0)
-        for (auto& part : wrap("! Progress is not being saved: " + std::to_string(pending) +
-                                   (pending == 1 ? " change waits" : " changes wait") +
-                                   " to be written to the save file, tried again every few seconds (F2: why).",
-                               w - 2))
+        for (auto& part :
+             wrap("! Progress is not being saved: " + std::to_string(pending) +
+                      (pending == 1 ? " change waits" : " changes wait") +
+                      " to be written to the save file, tried again every few seconds (F2: why).",
+                  w - 2))
             rows.push_back(std::move(part));
     if (rows.empty()) return 0;
     const int count = std::min(static_cast<int>(rows.size()), 8);

@@ -8,6 +8,7 @@
 //
 // BUSGAME_KILL_COUNT (default 10) sets the number of kills, BUSGAME_KILL_SEED the random seed (printed, so
 // a failing run can be repeated), BUSGAME_KILL_CHILD another program to kill in its place.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -21,16 +22,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fcntl.h>
 #include <fstream>
 #include <functional>
-#include <set>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/engine/debug.h"
 #include "platform/engine/sqlite_store.h"
@@ -83,7 +82,8 @@ struct Session {
     double seconds = 0.0;
 };
 
-// Called as the child runs, with the seconds since it started, the store lines and the state lines read so far.
+// Called as the child runs, with the seconds since it started, the store lines and the state lines read so
+// far.
 using Watch = std::function<void(double seconds, size_t lines, size_t states)>;
 
 // Runs the child on the script and store; kills it after `killAfter` seconds (never when negative). Reads
@@ -117,7 +117,8 @@ Session runChild(const std::string& child, const fs::path& script, const fs::pat
             // A write that did not reach the save says so ("ok":false): only saved writes are owed.
             if (!line.is_discarded() && line.value("kind", "") == "state") ++states;
             if (line.is_discarded() || line.value("kind", "") != "store") continue;
-            std::pair<std::string, int32_t> write{line.at("key").get<std::string>(), line.at("value").get<int32_t>()};
+            std::pair<std::string, int32_t> write{line.at("key").get<std::string>(),
+                                                  line.at("value").get<int32_t>()};
             s.all.push_back(write);
             (line.value("ok", true) ? s.writes : s.failed).push_back(std::move(write));
         }
@@ -271,7 +272,8 @@ TEST(KillTest, WithTheDiskFillingAndEmptyingNoReportedWriteIsLostAndNothingIsMis
     const char* diskEnv = std::getenv("BUSGAME_KILL_DISK");
     if (diskEnv == nullptr || *diskEnv == 0) GTEST_SKIP() << "BUSGAME_KILL_DISK names no small file system";
     const int runs = static_cast<int>(envLong("BUSGAME_KILL_COUNT", 10));
-    const auto seed = static_cast<uint64_t>(envLong("BUSGAME_KILL_SEED", static_cast<long>(std::random_device{}())));
+    const auto seed =
+        static_cast<uint64_t>(envLong("BUSGAME_KILL_SEED", static_cast<long>(std::random_device{}())));
     const char* childEnv = std::getenv("BUSGAME_KILL_CHILD");
     const std::string child = childEnv && *childEnv ? childEnv : BUSGAME_BIN;
     std::printf("disk-full kill test: %d runs, seed %llu, child %s, disk %s\n", runs,
@@ -306,7 +308,8 @@ TEST(KillTest, WithTheDiskFillingAndEmptyingNoReportedWriteIsLostAndNothingIsMis
         double flipAt = spell(rng);
         const auto writes = static_cast<size_t>(kWritesPerRun);
         Watch watch = [&](double now, size_t lines, size_t states) {
-            if (lines == 0) return;  // the save opens on a disk with room: a game refused at open proves nothing
+            if (lines == 0)
+                return;  // the save opens on a disk with room: a game refused at open proves nothing
             if (toTheEnd && lines >= writes * 3 / 4) {
                 states == 0 ? filler.fill() : filler.empty();
                 return;
@@ -317,7 +320,8 @@ TEST(KillTest, WithTheDiskFillingAndEmptyingNoReportedWriteIsLostAndNothingIsMis
         };
         Session s = runChild(child, script, store, killAt, watch);
         filler.empty();
-        ASSERT_TRUE(s.killed || s.exitStatus == 0) << "run " << run << ": the child failed, exit " << s.exitStatus;
+        ASSERT_TRUE(s.killed || s.exitStatus == 0)
+            << "run " << run << ": the child failed, exit " << s.exitStatus;
         checked += static_cast<long>(s.all.size());
         failedWrites += static_cast<long>(s.failed.size());
         std::map<std::string, std::set<int32_t>> failedValues;
@@ -325,12 +329,14 @@ TEST(KillTest, WithTheDiskFillingAndEmptyingNoReportedWriteIsLostAndNothingIsMis
         for (const auto& [k, v] : s.writes) expected[k] = v;
 
         int errors = 0;
-        engine::ScopedLogSink sink([&](engine::LogLevel level, std::string_view) { errors += level == engine::LogLevel::Error; });
+        engine::ScopedLogSink sink(
+            [&](engine::LogLevel level, std::string_view) { errors += level == engine::LogLevel::Error; });
         auto opened = engine::SqliteStore::open(store);
         EXPECT_EQ(errors, 0) << "run " << run << ": the store logged an error on opening";
         EXPECT_FALSE(movedAside(store)) << "run " << run << ": the save or its log was moved aside";
 
-        // A run meant to be killed that ended first may have ended on a full disk: only its saved writes count.
+        // A run meant to be killed that ended first may have ended on a full disk: only its saved writes
+        // count.
         if (s.killed || !toTheEnd) {
             kills += s.killed;
             int ahead = 0;
@@ -362,9 +368,10 @@ TEST(KillTest, WithTheDiskFillingAndEmptyingNoReportedWriteIsLostAndNothingIsMis
         }
     }
     fs::remove(script);
-    std::printf("runs %d: kills %ld, clean exits %ld; writes %ld, of which failed on the full disk %ld; "
-                "reported saved and lost %ld (failed, then landed on a retry: %ld); missing at exit %ld\n",
-                runs, kills, exits, checked, failedWrites, lost, landedLater, missing);
+    std::printf(
+        "runs %d: kills %ld, clean exits %ld; writes %ld, of which failed on the full disk %ld; "
+        "reported saved and lost %ld (failed, then landed on a retry: %ld); missing at exit %ld\n",
+        runs, kills, exits, checked, failedWrites, lost, landedLater, missing);
     EXPECT_GT(failedWrites, 0) << "the disk never filled under a write: the test saw nothing";
     EXPECT_EQ(lost, 0);
     EXPECT_EQ(missing, 0);

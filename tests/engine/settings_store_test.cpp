@@ -1,8 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "platform/engine/debug.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/memory_store.h"
 #include "platform/engine/sqlite_store.h"
-#include "platform/engine/engine.h"
 #include "support/faulty_vfs.h"
 #include "support/temp_dir.h"
 
@@ -50,7 +50,8 @@ public:
 
 private:
     std::vector<std::string> lines_;
-    engine::ScopedLogSink sink_{[this](engine::LogLevel, std::string_view text) { lines_.emplace_back(text); }};
+    engine::ScopedLogSink sink_{
+        [this](engine::LogLevel, std::string_view text) { lines_.emplace_back(text); }};
 };
 
 class ErrorLog {
@@ -771,7 +772,8 @@ TEST_F(SqliteStoreTest, FailedWritesAreKeptAndLandOnceTheDiskTakesWritesAgain) {
             EXPECT_THAT(log.last(), HasSubstr("Progress is saved again"));
         }
         if (how == Lands::Never) {
-            EXPECT_THAT(log.last(), HasSubstr("Progress was not saved: 2 changes (\"Reward\", \"coin_collect\")"));
+            EXPECT_THAT(log.last(),
+                        HasSubstr("Progress was not saved: 2 changes (\"Reward\", \"coin_collect\")"));
             disk.failWrites(false);
             expected = {{"coin_collect", 100}};
         }
@@ -819,7 +821,8 @@ TEST_F(SqliteStoreTest, AWritePastTheFileSizeLimitFailsAndIsKeptInsteadOfEndingT
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal "
+                                   << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the write under the limit did not fail, or was not kept and landed";
     EXPECT_EQ(SqliteStore::open(file)->all(), (Values{{"Reward", 1}, {"coin_collect", 250}}));
 }
@@ -902,7 +905,9 @@ TEST_F(SqliteStoreTest, ASecondGameThroughAnotherNameForTheFileIsRefused) {
                     _exit(0);
                 } catch (const StoreOpenError& e) {
                     const std::string message = e.what();
-                    _exit(message.find("(process " + std::to_string(getppid()) + ")") != std::string::npos ? 7 : 8);
+                    _exit(message.find("(process " + std::to_string(getppid()) + ")") != std::string::npos
+                              ? 7
+                              : 8);
                 }
             }
             int status = 0;
@@ -951,8 +956,8 @@ TEST_F(SqliteStoreTest, AFolderThatCannotBeWrittenIsNamedInTheMessage) {
                 return 1;
             } catch (const StoreOpenError& e) {
                 const std::string message = e.what();
-                const bool named = message.find("the folder " + locked.string() + " cannot be written") !=
-                                   std::string::npos;
+                const bool named =
+                    message.find("the folder " + locked.string() + " cannot be written") != std::string::npos;
                 if (!named) std::fprintf(stderr, "%s\n", e.what());
                 return named ? 0 : 2;
             }

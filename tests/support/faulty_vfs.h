@@ -21,7 +21,8 @@ public:
         vfs_.xOpen = &FaultyVfs::open;
         vfs_.pNext = nullptr;
         self() = this;
-        if (sqlite3_vfs_register(&vfs_, 1) != SQLITE_OK) throw std::runtime_error("cannot register the layer");
+        if (sqlite3_vfs_register(&vfs_, 1) != SQLITE_OK)
+            throw std::runtime_error("cannot register the layer");
     }
     ~FaultyVfs() {
         sqlite3_vfs_unregister(&vfs_);
@@ -74,7 +75,9 @@ private:
         static const sqlite3_io_methods m = {
             3,
             [](sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); },
-            [](sqlite3_file* f, void* d, int n, sqlite3_int64 o) { return real(f)->pMethods->xRead(real(f), d, n, o); },
+            [](sqlite3_file* f, void* d, int n, sqlite3_int64 o) {
+                return real(f)->pMethods->xRead(real(f), d, n, o);
+            },
             &FaultyVfs::write,
             &FaultyVfs::truncate,
             [](sqlite3_file* f, int flags) { return real(f)->pMethods->xSync(real(f), flags); },
@@ -82,7 +85,9 @@ private:
             [](sqlite3_file* f, int lock) { return real(f)->pMethods->xLock(real(f), lock); },
             [](sqlite3_file* f, int lock) { return real(f)->pMethods->xUnlock(real(f), lock); },
             [](sqlite3_file* f, int* out) { return real(f)->pMethods->xCheckReservedLock(real(f), out); },
-            [](sqlite3_file* f, int op, void* arg) { return real(f)->pMethods->xFileControl(real(f), op, arg); },
+            [](sqlite3_file* f, int op, void* arg) {
+                return real(f)->pMethods->xFileControl(real(f), op, arg);
+            },
             [](sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); },
             [](sqlite3_file* f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); },
             [](sqlite3_file* f, int region, int size, int extend, void volatile** out) {
@@ -96,7 +101,9 @@ private:
             [](sqlite3_file* f, sqlite3_int64 o, int n, void** out) {
                 return real(f)->pMethods->xFetch(real(f), o, n, out);
             },
-            [](sqlite3_file* f, sqlite3_int64 o, void* p) { return real(f)->pMethods->xUnfetch(real(f), o, p); },
+            [](sqlite3_file* f, sqlite3_int64 o, void* p) {
+                return real(f)->pMethods->xUnfetch(real(f), o, p);
+            },
         };
         return m;
     }

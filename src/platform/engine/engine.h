@@ -48,8 +48,9 @@ public:
     ///  7. delayed calls and timed sequences that are due;
     ///  8. queued SDK callbacks, delivered on the main thread;
     ///  9. objects marked for destruction go.
-    /// After the frame, writes that did not reach the save are retried every 2 s of real time while any waits.
-    /// Validation builds (BUSGAME_VALIDATE) then check the engine's structure and abort when it is broken.
+    /// After the frame, writes that did not reach the save are retried every 2 s of real time while any
+    /// waits. Validation builds (BUSGAME_VALIDATE) then check the engine's structure and abort when it is
+    /// broken.
     void tick(double realSeconds);
 
     // Clocks.

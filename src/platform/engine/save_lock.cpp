@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <mutex>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <utility>
 
@@ -64,7 +64,7 @@ std::string cannotOpen(const std::filesystem::path& save, int error) {
 }  // namespace
 
 SaveLock SaveLock::take(const std::filesystem::path& save, std::string& why) {
-    struct stat before{};
+    struct stat before {};
     if (stat(save.c_str(), &before) == 0 && heldHere({before.st_dev, before.st_ino})) {
         why = inUse(std::to_string(getpid()));
         return {};
@@ -77,7 +77,7 @@ SaveLock SaveLock::take(const std::filesystem::path& save, std::string& why) {
         why = cannotOpen(save, error);
         return {};
     }
-    struct stat st{};
+    struct stat st {};
     if (fstat(fd, &st) != 0) {
         why = std::string("cannot look at it: ") + std::strerror(errno);
         ::close(fd);

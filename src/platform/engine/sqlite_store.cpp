@@ -126,7 +126,9 @@ fs::path moveLogAside(const fs::path& file) {
     for (int n = 1; taken(aside); ++n) aside = base + "-" + std::to_string(n);
     std::error_code ec;
     fs::rename(log, aside, ec);
-    if (ec) failOpen(file, "its log " + log.string() + " cannot be read and could not be moved aside: " + ec.message());
+    if (ec)
+        failOpen(file,
+                 "its log " + log.string() + " cannot be read and could not be moved aside: " + ec.message());
     fs::remove(file.string() + "-shm", ec);
     return aside;
 }
@@ -254,9 +256,10 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& given) {
             return store;
         } catch (const DroppedLog&) {
             const fs::path aside = moveLogAside(file);
-            told.push_back("The latest progress in your saved game could not be read: its log " + file.string() +
-                           "-wal is damaged. The log was kept aside as " + aside.string() +
-                           " and the game goes on from " + file.string() + " as it was before that progress.");
+            told.push_back("The latest progress in your saved game could not be read: its log " +
+                           file.string() + "-wal is damaged. The log was kept aside as " + aside.string() +
+                           " and the game goes on from " + file.string() +
+                           " as it was before that progress.");
             Debug::logError(told.back());
             logFrames = false;
         } catch (const Unreadable& bad) {
@@ -299,7 +302,8 @@ SqliteStore::SqliteStore(fs::path file, SaveLock&& lock, bool logHadFrames)
     // survives our process being killed at any point. Only a power cut or OS crash can lose the last few
     // commits (never corrupting the file); that is not worth an fsync on every write from the frame loop.
     // Switching to the log writes the file, and needs its folder for a journal: the first write of the open.
-    if (const int rc = sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr); rc != SQLITE_OK)
+    if (const int rc = sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        rc != SQLITE_OK)
         failOpen(file_, "it cannot be written: " + describe(raw, rc) + companionTrouble(file_));
     exec("PRAGMA synchronous=NORMAL");
     proveWritable();
@@ -468,8 +472,8 @@ void SqliteStore::readRows() {
     std::string list;
     for (size_t i = 0; i < skipped.size() && i < kNamed; ++i) list += (i == 0 ? "" : "; ") + skipped[i];
     if (skipped.size() > kNamed) list += "; and " + std::to_string(skipped.size() - kNamed) + " more";
-    notices_.push_back("Some saved values in " + file_.string() + " could not be read and were skipped: " + list +
-                       ". Everything else in your saved game was kept.");
+    notices_.push_back("Some saved values in " + file_.string() + " could not be read and were skipped: " +
+                       list + ". Everything else in your saved game was kept.");
 }
 
 // Our upsert needs the key to be the primary key; any other layout (a column declared INT, an extra
@@ -520,8 +524,8 @@ bool SqliteStore::setInt(std::string_view key, int32_t value) {
     if (!writeRow(key, value, why)) {
         pending_.keep(key, value);
         Debug::logError("Progress is not being saved: \"" + std::string(key) + "\" could not be written to " +
-                        file_.string() + " (" + why + "). The change is kept and written as soon as the save " +
-                        "takes writes again.");
+                        file_.string() + " (" + why +
+                        "). The change is kept and written as soon as the save " + "takes writes again.");
         return false;
     }
     // The save takes writes again: what failed before goes now, this key's older value excepted.
