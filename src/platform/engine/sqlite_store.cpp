@@ -152,17 +152,6 @@ bool logHasFrames(const fs::path& file) {
     return !(sane && bigEndian(head + 32 + 8) + 1 == bigEndian(head + 16));
 }
 
-// How many frames of the log SQLite took in, from the header of its index in "-shm" (mxFrame, at byte 16,
-// in the machine's byte order); 0 when there is no index.
-uint32_t framesTaken(const fs::path& file) {
-    std::ifstream in(file.string() + "-shm", std::ios::binary);
-    char head[20] = {};
-    if (!in.read(head, sizeof head)) return 0;
-    uint32_t frames = 0;
-    std::memcpy(&frames, head + 16, sizeof frames);
-    return frames;
-}
-
 // Where a path that is a symlink leads: the file itself is what gets locked, moved aside and written.
 fs::path followLinks(const fs::path& file) {
     std::error_code ec;
@@ -403,8 +392,15 @@ void SqliteStore::load() {
         if (rc == SQLITE_ROW && columnText(s.get(), 0) != "ok")
             throw Unreadable{"damaged: " + columnText(s.get(), 0)};
     }
-    // The first read has taken in the log, or dropped it; nothing is written before this is known.
-    if (logHadFrames_ && framesTaken(file_) == 0) throw DroppedLog{};
+    // The first read has taken in the log, or dropped it; nothing is written before this is known. SQLite
+    // says how many frames it holds when asked to fold them in (which the checkpointer would do next anyway):
+    // none, of a log that had some, is a log dropped. (The log's index in "-shm" cannot be read instead: the
+    // browser build's file system does not write a mapped file back.)
+    if (logHadFrames_) {
+        int logFrames = -1, folded = -1;
+        const int rc = sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, &logFrames, &folded);
+        if (rc == SQLITE_OK && logFrames == 0) throw DroppedLog{};
+    }
     {
         Stmt s = prepare(file_, db, "SELECT type FROM sqlite_schema WHERE name = 'settings' COLLATE NOCASE");
         int rc = sqlite3_step(s.get());
