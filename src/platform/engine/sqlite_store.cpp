@@ -137,19 +137,56 @@ uint32_t bigEndian(const unsigned char* p) {
     return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
 }
 
-// Whether the save's log holds at least one whole frame SQLite would replay, looked at before SQLite opens
-// it. Frames left from the log's previous round (their first salt one behind the header's, as after a kill
-// while the log was started over) hold nothing SQLite owes, so they do not count.
-bool logHasFrames(const fs::path& file) {
-    std::ifstream in(file.string() + "-wal", std::ios::binary);
-    unsigned char head[32 + 24] = {};
-    if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return false;
+// SQLite's log checksum (two running sums over 32-bit words, in the byte order the log's magic number
+// names), continued from `sums` over `size` bytes.
+void logChecksum(bool bigEndianWords, const unsigned char* data, size_t size, uint32_t sums[2]) {
+    for (size_t i = 0; i + 8 <= size; i += 8) {
+        const unsigned char* p = data + i;
+        const uint32_t a = bigEndianWords ? bigEndian(p)
+                                          : uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
+                                                uint32_t{p[3]} << 24;
+        const uint32_t b = bigEndianWords ? bigEndian(p + 4)
+                                          : uint32_t{p[4]} | uint32_t{p[5]} << 8 | uint32_t{p[6]} << 16 |
+                                                uint32_t{p[7]} << 24;
+        sums[0] += a + sums[1];
+        sums[1] += b + sums[0];
+    }
+}
+
+// Whether the save's log holds a whole first frame that SQLite will not replay because the log's header or
+// that frame is damaged (a checksum or the header's magic number fails), looked at before SQLite opens it.
+// A short log (a kill in its first write), frames left from the log's previous round (their first salt one
+// behind the header's, after a kill while the log was started over) and a whole, sound first frame of a
+// transaction the kill cut short are all what a crash leaves, and hold nothing SQLite owes.
+bool logLooksDamaged(const fs::path& file) {
+    const std::string log = file.string() + "-wal";
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(log, ec);
+    constexpr size_t kHeader = 32, kFrameHeader = 24;
+    if (ec || size < kHeader + kFrameHeader + 512) return false;
+    std::ifstream in(log, std::ios::binary);
+    std::vector<unsigned char> bytes(kHeader + kFrameHeader);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+        return false;
+    const unsigned char* head = bytes.data();
+    const uint32_t magic = bigEndian(head);
     const uint32_t pageSize = bigEndian(head + 8);
     const bool sane = pageSize >= 512 && pageSize <= 65536 && (pageSize & (pageSize - 1)) == 0;
-    std::error_code ec;
-    const uintmax_t size = fs::file_size(file.string() + "-wal", ec);
-    if (ec || size < sizeof head + (sane ? pageSize : 512)) return false;
-    return !(sane && bigEndian(head + 32 + 8) + 1 == bigEndian(head + 16));
+    if ((magic & 0xfffffffe) != 0x377f0682 || !sane) return true;
+    if (size < kHeader + kFrameHeader + pageSize) return false;
+    const unsigned char* frame = head + kHeader;
+    if (bigEndian(frame + 8) + 1 == bigEndian(head + 16)) return false;  // the previous round's
+    const bool bigWords = (magic & 1) != 0;
+    uint32_t sums[2] = {0, 0};
+    logChecksum(bigWords, head, 24, sums);
+    if (sums[0] != bigEndian(head + 24) || sums[1] != bigEndian(head + 28)) return true;
+    if (std::memcmp(frame + 8, head + 16, 8) != 0) return true;  // salts of no round of this log
+    bytes.resize(kHeader + kFrameHeader + pageSize);
+    if (!in.read(reinterpret_cast<char*>(bytes.data() + kHeader + kFrameHeader), pageSize)) return false;
+    frame = bytes.data() + kHeader;
+    logChecksum(bigWords, frame, 8, sums);
+    logChecksum(bigWords, frame + kFrameHeader, pageSize, sums);
+    return sums[0] != bigEndian(frame + 16) || sums[1] != bigEndian(frame + 20);
 }
 
 // Where a path that is a symlink leads: the file itself is what gets locked, moved aside and written.
@@ -235,12 +272,12 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& given) {
     std::string why;
     SaveLock lock = SaveLock::take(file, why);
     if (!lock.held()) failOpen(file, why);
-    bool logFrames = logHasFrames(file);
+    bool logDamaged = logLooksDamaged(file);
     bool movedFile = false;
     std::vector<std::string> told;  // what this open did before the store that stays, in order
     for (;;) {
         try {
-            auto store = std::unique_ptr<SqliteStore>(new SqliteStore(file, std::move(lock), logFrames));
+            auto store = std::unique_ptr<SqliteStore>(new SqliteStore(file, std::move(lock), logDamaged));
             store->notices_.insert(store->notices_.begin(), told.begin(), told.end());
             return store;
         } catch (const DroppedLog&) {
@@ -250,7 +287,7 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& given) {
                            " and the game goes on from " + file.string() +
                            " as it was before that progress.");
             Debug::logError(told.back());
-            logFrames = false;
+            logDamaged = false;
         } catch (const Unreadable& bad) {
             if (movedFile) failOpen(file, "a new store could not be created: " + bad.reason);
             // The failed attempt has closed its connection by now, so the file can be moved.
@@ -263,14 +300,14 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& given) {
             told.push_back("Your saved game " + file.string() + " could not be read (" + bad.reason +
                            "). It was kept aside as " + aside.string() + " and a new game was started.");
             Debug::logError(told.back());
-            logFrames = false;
+            logDamaged = false;
         }
     }
 }
 
 // Takes the lock over only once the file has proved usable: a throw leaves it with open(), which retries.
-SqliteStore::SqliteStore(fs::path file, SaveLock&& lock, bool logHadFrames)
-    : file_(std::move(file)), logHadFrames_(logHadFrames) {
+SqliteStore::SqliteStore(fs::path file, SaveLock&& lock, bool logLooksDamaged)
+    : file_(std::move(file)), logLooksDamaged_(logLooksDamaged) {
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(file_.c_str(), &raw,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -394,9 +431,9 @@ void SqliteStore::load() {
     }
     // The first read has taken in the log, or dropped it; nothing is written before this is known. SQLite
     // says how many frames it holds when asked to fold them in (which the checkpointer would do next anyway):
-    // none, of a log that had some, is a log dropped. (The log's index in "-shm" cannot be read instead: the
-    // browser build's file system does not write a mapped file back.)
-    if (logHadFrames_) {
+    // none, of a log whose first frame looked damaged, is a log dropped. (The log's index in "-shm" cannot be
+    // read instead: the browser build's file system does not write a mapped file back.)
+    if (logLooksDamaged_) {
         int logFrames = -1, folded = -1;
         const int rc = sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, &logFrames, &folded);
         if (rc == SQLITE_OK && logFrames == 0) throw DroppedLog{};

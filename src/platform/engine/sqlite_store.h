@@ -34,10 +34,10 @@ class SqliteStore : public SettingsStore {
 public:
     /// Opens (or creates, folders included) the save file and proves it can be written; a symlink is
     /// followed, and the file itself is locked. A file that is not a readable database is moved aside to
-    /// "<file>.corrupt-<UTC time>" (plus "-N" if taken) and replaced by an empty store; a log whose frames
-    /// SQLite would not use goes to "<file>-wal.corrupt-<UTC time>"; in a readable file, each row that
-    /// cannot be used is skipped. Each of those is logged and kept in notices(). Throws StoreOpenError when
-    /// the path cannot be used, cannot be written, or another game holds it.
+    /// "<file>.corrupt-<UTC time>" (plus "-N" if taken) and replaced by an empty store; a log whose first
+    /// frame is damaged, so that SQLite uses none of it, goes to "<file>-wal.corrupt-<UTC time>"; in a
+    /// readable file, each row that cannot be used is skipped. Each of those is logged and kept in notices().
+    /// Throws StoreOpenError when the path cannot be used, cannot be written, or another game holds it.
     [[nodiscard]] static std::unique_ptr<SqliteStore> open(const std::filesystem::path& file);
 
     /// Tries the pending writes a last time (what still fails is logged), then closes the save.
@@ -74,7 +74,7 @@ private:
         void operator()(sqlite3_stmt* stmt) const;
     };
 
-    SqliteStore(std::filesystem::path file, SaveLock&& lock, bool logHadFrames);
+    SqliteStore(std::filesystem::path file, SaveLock&& lock, bool logLooksDamaged);
     bool writeRow(std::string_view key, int32_t value, std::string& why);
     void load();
     void readRows();
@@ -95,7 +95,7 @@ private:
     std::map<std::string, int32_t, std::less<>> values_;
     std::vector<std::string> notices_;
     PendingWrites pending_;
-    bool logHadFrames_ = false;  // the log held frames before SQLite opened the file
+    bool logLooksDamaged_ = false;  // the log's first frame looked damaged before SQLite opened the file
 };
 
 }  // namespace engine
