@@ -829,9 +829,8 @@ TEST_F(SqliteStoreTest, AWritePastTheFileSizeLimitFailsAndIsKeptInsteadOfEndingT
 
 // ---- A damaged log ----
 
-// SQLite drops a log whose checksums fail and would start it over at the next write. The store keeps it
-// aside first, says so, and opens the file as it was before the log.
-TEST_F(SqliteStoreTest, ADamagedLogIsKeptAsideAndThePlayerTold) {
+// A killed game leaves its last writes in the log: 400 coins and the reward, over 100 coins in the file.
+void leaveALog(const fs::path& file) {
     SqliteStore::open(file)->setInt("coin_collect", 100);  // closed cleanly: in the file itself
     const pid_t child = fork();
     ASSERT_NE(child, -1);
@@ -839,33 +838,58 @@ TEST_F(SqliteStoreTest, ADamagedLogIsKeptAsideAndThePlayerTold) {
         auto store = SqliteStore::open(file);
         store->setInt("coin_collect", 400);
         store->setInt("Reward", 1);
-        kill(getpid(), SIGKILL);  // leaves those writes in the log
+        kill(getpid(), SIGKILL);
         _exit(3);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    const fs::path wal = file.string() + "-wal";
-    std::string bytes = readBytes(wal);
-    ASSERT_GT(bytes.size(), 100u);
-    for (size_t i = 40; i <= 100; ++i) bytes[i] = static_cast<char>(0xA5);
-    writeBytes(wal, bytes);
+}
 
+// SQLite drops a log whose checksums fail and would start it over at the next write. The store keeps it
+// aside first, says so, and opens the file as it was before the log: damage to the first frame's header
+// (bytes 40 to 100) or to its page.
+TEST_F(SqliteStoreTest, ADamagedLogIsKeptAsideAndThePlayerTold) {
+    const std::vector<std::pair<size_t, size_t>> damaged{{40, 100}, {2000, 2000}};
+    for (const auto& [from, to] : damaged) {
+        SCOPED_TRACE("bytes " + std::to_string(from) + " to " + std::to_string(to));
+        for (const auto& entry : fs::directory_iterator(dir.path())) fs::remove(entry.path());
+        leaveALog(file);
+        const fs::path wal = file.string() + "-wal";
+        std::string bytes = readBytes(wal);
+        ASSERT_GT(bytes.size(), to);
+        for (size_t i = from; i <= to; ++i) bytes[i] = static_cast<char>(0xA5);
+        writeBytes(wal, bytes);
+
+        ErrorLog log;
+        auto store = SqliteStore::open(file);
+        EXPECT_EQ(store->all(), (Values{{"coin_collect", 100}}));
+        const auto aside = asideFiles(dir.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(aside[0].filename().string().rfind("settings.db-wal.corrupt-", 0), 0u) << aside[0];
+        EXPECT_EQ(readBytes(aside[0]), bytes) << "kept as it was found";
+        ASSERT_EQ(log.lines().size(), 1u) << ::testing::PrintToString(log.lines());
+        EXPECT_EQ(store->notices(), log.lines());
+        EXPECT_THAT(log.lines()[0], HasSubstr("could not be read"));
+        EXPECT_THAT(log.lines()[0], HasSubstr(aside[0].string()));
+
+        store->setInt("Sound", 1);
+        store.reset();
+        EXPECT_EQ(SqliteStore::open(file)->all(), (Values{{"Sound", 1}, {"coin_collect", 100}}));
+        EXPECT_EQ(log.lines().size(), 1u);
+    }
+}
+
+// What a kill leaves is no damage: a sound log is replayed without a word, also when its last frame was cut
+// short.
+TEST_F(SqliteStoreTest, ALogAKillCutShortIsReplayedWithoutAWord) {
+    leaveALog(file);
+    const fs::path wal = file.string() + "-wal";
+    fs::resize_file(wal, fs::file_size(wal) - 100);
     ErrorLog log;
     auto store = SqliteStore::open(file);
-    EXPECT_EQ(store->all(), (Values{{"coin_collect", 100}}));
-    const auto aside = asideFiles(dir.path());
-    ASSERT_EQ(aside.size(), 1u);
-    EXPECT_EQ(aside[0].filename().string().rfind("settings.db-wal.corrupt-", 0), 0u) << aside[0];
-    EXPECT_EQ(readBytes(aside[0]), bytes) << "kept as it was found";
-    ASSERT_EQ(log.lines().size(), 1u) << ::testing::PrintToString(log.lines());
-    EXPECT_EQ(store->notices(), log.lines());
-    EXPECT_THAT(log.lines()[0], HasSubstr("could not be read"));
-    EXPECT_THAT(log.lines()[0], HasSubstr(aside[0].string()));
-
-    store->setInt("Sound", 1);
-    store.reset();
-    EXPECT_EQ(SqliteStore::open(file)->all(), (Values{{"Sound", 1}, {"coin_collect", 100}}));
-    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_THAT(log.lines(), ::testing::IsEmpty());
+    EXPECT_THAT(asideFiles(dir.path()), ::testing::IsEmpty());
+    EXPECT_EQ(store->all(), (Values{{"coin_collect", 400}})) << "every whole transaction before the cut";
 }
 
 // ---- One game per save, whatever the path ----
