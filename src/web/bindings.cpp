@@ -13,7 +13,7 @@ namespace {
 
 using emscripten::val;
 
-// The page copies the save folder into IndexedDB when told a write happened.
+// The page copies the save file into IndexedDB when told a write happened (web/js/save.js).
 void tellSaved() {
     EM_ASM({
         if (Module.onSaved) Module.onSaved();
@@ -73,6 +73,8 @@ EMSCRIPTEN_BINDINGS(busgame) {
         .function("frame", &web::WebSession::frame)
         .function("state", &web::WebSession::state)
         .function("takeEvents", &web::WebSession::takeEvents)
+        .function("set", &web::WebSession::set)
+        .function("storeValues", &web::WebSession::storeValues)
         .function("quitRequested", &web::WebSession::quitRequested)
         .function("storeProblem", &web::WebSession::storeProblem);
 }

@@ -127,6 +127,14 @@ std::string WebSession::takeEvents() {
     return text;
 }
 
+void WebSession::set(const std::string& key, int value) {
+    game_->engine().setInt(key, static_cast<int32_t>(value));
+}
+
+std::string WebSession::storeValues() {
+    return runner_->describeStore()["values"].dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 bool WebSession::quitRequested() {
     return game_->engine().app().quitRequested();
 }

@@ -51,6 +51,10 @@ public:
     [[nodiscard]] std::string state();
     /// The trace lines written since the last call, one JSON object a line.
     [[nodiscard]] std::string takeEvents();
+    /// Writes a settings key directly, as the runner's `set` does (with its trace line).
+    void set(const std::string& key, int value);
+    /// Every stored key with its value, as JSON text (the `store_dump` line's values).
+    [[nodiscard]] std::string storeValues();
     /// Whether the game asked to quit.
     [[nodiscard]] bool quitRequested();
     /// The text of error lines logged while the store was opened (a save that could not be read).

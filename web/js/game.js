@@ -1,6 +1,6 @@
 // The game in play: the session stepped by animation frames, the view, the UI, controls, sound, ads,
 // and the page's world (visibility, focus, network) handed to the game.
-import { saveSyncer } from './module.js';
+import { askToKeep } from './save.js';
 import { Ui } from './ui.js';
 import { View3D } from './view3d.js';
 import { Controls } from './controls.js';
@@ -25,18 +25,19 @@ function readFrame(session) {
   return frame;
 }
 
-/** Plays the game on the save named `storeName`, until the game quits. */
-export async function playGame(Module, storeName, worker) {
-  Module.onSaved = saveSyncer(Module);
+/** Plays the game on the save named `storeName` (its `slot`, loaded; null: in memory), until it quits;
+ * `worker` is the page's service worker state, for the offer of a new version. */
+export async function playGame(Module, storeName, slot, worker) {
+  Module.onSaved = () => slot?.wrote();
   const session = new Module.WebSession(storeName);
-  if (!Module.storeFile(storeName)) {
+  if (!slot) {
     notice(`"${storeName}" cannot name a save (letters, digits, - _ . only): this game is not saved.`, 10);
   }
-  const problem = session.storeProblem();
-  if (problem) {
-    console.warn(problem);
-    notice('Your saved game could not be read. It was kept aside and a new game was started.', 10);
-  }
+  // A tab that loses the save to another stops here.
+  slot?.attach(session, () => {
+    running = false;
+    sound.setHidden(true);
+  });
   session.boot();
 
   const view = new View3D(document.getElementById('view'));
@@ -108,6 +109,7 @@ export async function playGame(Module, storeName, worker) {
     for (const line of session.takeEvents().split('\n')) {
       if (!line) continue;
       const e = JSON.parse(line);
+      askToKeep(e);
       if (e.kind === 'sound') sound.play(e.object);
       else if (e.kind === 'url') notice(`Would open ${e.url}`);
       else if (e.kind === 'log') {

@@ -1,5 +1,6 @@
 // The page's entry: test mode with ?script=URL, else the game.
-import { loadModule, mountSaves } from './module.js';
+import { loadModule } from './module.js';
+import { SaveSlot } from './save.js';
 import { runTestMode } from './test_mode.js';
 import { registerWorker, workerState } from './offline.js';
 
@@ -8,16 +9,23 @@ const params = new URLSearchParams(location.search);
 async function start() {
   const Module = await loadModule();
   window.busgameModule = Module;  // for tests and the curious: the module and its file system
-  await mountSaves(Module);
   const script = params.get('script');
   if (script !== null) {
     document.body.classList.add('test-mode');
     await runTestMode(Module, script, params.get('store') || '');
     return;
   }
+  const storeName = params.get('store') || 'save';
+  // A name that cannot name a save plays in memory (the game says so); any other waits for its turn.
+  const slot = Module.storeFile(storeName) ? new SaveSlot(Module, storeName) : null;
+  if (slot) {
+    window.busgameSave = { status: () => slot.status() };  // a refused tab shows it writes nothing
+    await slot.takeTurn();
+    await slot.load();
+  }
   const worker = workerState();
   const { playGame } = await import('./game.js');
-  await playGame(Module, params.get('store') || 'save', worker);
+  await playGame(Module, storeName, slot, worker);
   registerWorker(worker);
 }
 

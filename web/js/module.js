@@ -1,4 +1,4 @@
-// Loads the game's WebAssembly module (built next to this page) and the save folder kept in IndexedDB.
+// Loads the game's WebAssembly module (built next to this page). Its save lives in web/js/save.js.
 
 /** Loads busgame.js and instantiates the module. */
 export async function loadModule() {
@@ -11,38 +11,4 @@ export async function loadModule() {
   });
   // eslint-disable-next-line no-undef
   return createBusgame({ print: (t) => console.log(t), printErr: (t) => console.warn(t) });
-}
-
-/** Mounts the save folder on IndexedDB and reads what it holds. */
-export async function mountSaves(Module) {
-  const FS = Module.FS;
-  FS.mkdir('/save');
-  FS.mount(FS.filesystems.IDBFS, {}, '/save');
-  await syncSaves(Module, true);
-}
-
-/** Copies the save folder to IndexedDB (populate = false) or from it (true). */
-export function syncSaves(Module, populate) {
-  return new Promise((resolve) => {
-    Module.FS.syncfs(populate, (err) => {
-      if (err) console.warn('save folder sync failed', err);
-      resolve(!err);
-    });
-  });
-}
-
-/** A writer that copies the saves after each write, never two copies at once, the last write always. */
-export function saveSyncer(Module) {
-  let running = false;
-  let again = false;
-  const run = async () => {
-    if (running) { again = true; return; }
-    running = true;
-    do {
-      again = false;
-      await syncSaves(Module, false);
-    } while (again);
-    running = false;
-  };
-  return run;
 }

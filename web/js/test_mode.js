@@ -1,5 +1,5 @@
 // Test mode: ?script=URL plays a play-test script as the native runner does and publishes its trace.
-import { syncSaves } from './module.js';
+import { SaveSlot } from './save.js';
 
 /** Fetches and plays the script; fills window.busgameTrace, then sets window.busgameExit. */
 export async function runTestMode(Module, scriptUrl, storeName) {
@@ -14,9 +14,25 @@ export async function runTestMode(Module, scriptUrl, storeName) {
     window.busgameExit = 2;
     return;
   }
+  // A named store is read from IndexedDB first and copied back at the end; a tab playing it refuses the
+  // run, as a running game refuses a second one on its save file.
+  const slot = storeName && Module.storeFile(storeName) ? new SaveSlot(Module, storeName) : null;
+  if (slot) {
+    if (!(await slot.takeTurn({ wait: false }))) {
+      console.error(`busgame: cannot use settings store "${storeName}": the game is open in another tab`);
+      window.busgameTrace = [];
+      window.busgameExit = 1;
+      return;
+    }
+    await slot.load();
+  }
   const outcome = Module.playScript(text, storeName);
   if (outcome.error) console.error(`busgame: ${outcome.error}`);
   window.busgameTrace = outcome.lines;
-  if (storeName) await syncSaves(Module, false);
+  if (slot) {
+    slot.values = () => null;  // the run is over: the file holds what it wrote, the record does not say
+    if (!(await slot.keepNow())) console.error(`busgame: the store "${storeName}" was not kept: ${slot.unsaved}`);
+    slot.release?.();
+  }
   window.busgameExit = outcome.exitCode;
 }

@@ -5,6 +5,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch, phone, startSite, watchErrors } from './browser.mjs';
 import { until } from './player_steps.mjs';
+import { keptFiles, putSave } from './save_steps.mjs';
 
 const setVisibility = (page, state) => page.evaluate((s) => {
   Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => s });
@@ -42,23 +43,19 @@ describe('the world around the game', () => {
     await page.close();
   });
 
-  test('an unreadable save is moved aside and the player told', async () => {
+  test('an unreadable save is moved aside, kept, and the player told', async () => {
     const page = await context.newPage();
     const store = `broken${process.pid}`;
-    // Test mode with the store creates the save folder; then the save is overwritten with junk.
     await page.goto(`${site.base}index.html?script=${encodeURIComponent('data:text/plain,set coin_collect 5')}&store=${store}`);
     await page.waitForFunction(() => window.busgameExit !== undefined);
-    await page.evaluate(async (name) => {
-      const M = window.busgameModule;
-      M.FS.writeFile(`/save/${name}.db`, 'this is not a database, just junk that a broken disk left behind');
-      await new Promise((ok) => M.FS.syncfs(false, ok));
-    }, store);
+    await putSave(page, store, { [`${store}.db`]: 'this is not a database, just junk that a broken disk left behind' });
     await page.goto(`${site.base}index.html?store=${store}`);
-    await page.locator('#notice', { hasText: 'could not be read' }).waitFor();
+    await page.locator('[data-save-notice="opened"]', { hasText: 'could not be read. It was kept aside and a new game was started' }).waitFor();
     const f = await until(page, 'the menu', (fr) => fr.scene === 'MainMenu');
     assert.equal(f.coins, 0, 'a new game');
-    const files = await page.evaluate(() => window.busgameModule.FS.readdir('/save'));
-    assert.ok(files.some((n) => n.startsWith(`${store}.db.corrupt-`)), `moved aside: ${files.join(', ')}`);
+    await page.waitForFunction(() => window.busgameSave.status().commits > 0);
+    const kept = await keptFiles(page);
+    assert.ok(kept.some((n) => n.startsWith(`${store}.db.corrupt-`)), `kept aside: ${kept.join(', ')}`);
     await page.close();
   });
 });

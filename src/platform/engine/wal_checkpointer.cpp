@@ -23,6 +23,14 @@ constexpr int kWalLimitPages = 4000;
 // 16 ms, and a pass over the frames of one burst takes about one to five (two disk syncs).
 constexpr auto kPause = std::chrono::milliseconds(1);
 
+#if defined(__EMSCRIPTEN__)
+// The page copies the save file and its log to the browser's storage after each write: folding every commit
+// in (in memory, no disk sync) keeps the log at a frame or two instead of up to 4 MiB copied each time.
+constexpr bool kFoldEachCommit = true;
+#else
+constexpr bool kFoldEachCommit = false;
+#endif
+
 int64_t nowNanos() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
 }
@@ -55,7 +63,7 @@ sqlite3* openConnection(const std::filesystem::path& file) {
 WalCheckpointer::WalCheckpointer(const std::filesystem::path& file) {
 #if defined(__EMSCRIPTEN__)
     // A page served by a plain file server gets no threads: the checkpointer does not run, and the writer
-    // folds the log in itself once it has grown (the rule for a checkpointer that could not start).
+    // folds the log in itself at every commit (kFoldEachCommit).
     (void)file;
     return;
 #endif
@@ -85,7 +93,7 @@ WalCheckpointer::~WalCheckpointer() {
 bool WalCheckpointer::committed(int pages) {
     lastCommit_.store(nowNanos(), std::memory_order_relaxed);
     commits_.fetch_add(1, std::memory_order_release);
-    if (!running()) return pages >= kCheckpointPages;
+    if (!running()) return kFoldEachCommit || pages >= kCheckpointPages;
     if (pages < kWalLimitPages) {
         // A log this small again has been started over: the writer's own folding is done.
         if (asideWanted_.load(std::memory_order_relaxed))

@@ -15,7 +15,7 @@ namespace engine {
 /// the new log header in that commit: a read kept open on a connection of its own stops the writer's
 /// commits from starting the log over, so this class does it, with a commit of its own, in a pause of the
 /// writing (a frame or two without a new commit). It runs on spare CPU time only. The browser build has no
-/// threads: there it never runs, and the writer folds the log in itself.
+/// threads: there it never runs, and the writer folds the log in itself at every commit.
 class WalCheckpointer {
 public:
     /// Opens two more connections to `file` (already a WAL database) and starts the thread.
