@@ -99,7 +99,9 @@ describe('a player on a phone', () => {
   });
 
   test('level 3 steered by tilting the phone, and the wheel dragged round', async () => {
-    // A save that has taken the reward and finished level 2 (as after the first test, or on its own).
+    // A save that has taken the reward and finished level 2 (as after the first test, or on its own). The
+    // page lets go of the save first: a tab playing it refuses a scripted run on it.
+    await page.goto('about:blank');
     await seed(context, site.base, store, ['set Reward 1', 'set LevelPlayed 2']);
     await page.goto(`${site.base}index.html?store=${store}`);
     await until(page, 'the menu', (f) => f.scene === 'MainMenu');
