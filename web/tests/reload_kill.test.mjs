@@ -54,7 +54,8 @@ describe('the page\'s save against reloads at any moment', () => {
     site?.server.close();
   });
 
-  test(`${reloads} reloads, closed and crashed tabs while the game writes: nothing reported saved is lost`, async () => {
+  // A step that hangs fails the test instead of holding up the suite.
+  test(`${reloads} reloads, closed and crashed tabs while the game writes: nothing reported saved is lost`, { timeout: 60_000 + reloads * 10_000 }, async () => {
     const rnd = random(seed);
     const store = `kill${process.pid}`;
     const url = `${site.base}index.html?store=${store}`;

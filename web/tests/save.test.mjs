@@ -4,10 +4,10 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { launch, phone, startSite, watchErrors } from './browser.mjs';
+import { launch, nativeRunner, phone, startSite, watchErrors } from './browser.mjs';
 import { closeAds, seed, tapOp, until } from './player_steps.mjs';
 import { putSave, readSave } from './save_steps.mjs';
 
@@ -178,6 +178,39 @@ describe('the page\'s save', () => {
     await page.waitForFunction(() => window.busgameSave.status().values.Player3 === 1);
     assert.equal(await page.evaluate(() => window.__storage.persistAsked), 1);
     await page.close();
+  });
+
+  test('a save kept by the earlier page (one IndexedDB record per file) is carried over', async () => {
+    const dir = mkdtempSync(join(tmpdir(), 'busgame-save-'));
+    try {
+      const file = join(dir, 'old.db');
+      const script = join(dir, 'coins.txt');
+      writeFileSync(script, 'set coin_collect 777\n');
+      execFileSync(nativeRunner, ['script', script, '--store', file]);
+      const store = `legacy${process.pid}`;
+      const page = await context.newPage();
+      await page.goto(`${site.base}index.html?script=${encodeURIComponent('data:text/plain,wait 0')}`);
+      await page.waitForFunction(() => window.busgameExit !== undefined);
+      await page.evaluate(async ({ name, bytes }) => {
+        const db = await new Promise((ok, fail) => {
+          const req = indexedDB.open('/save', 21);
+          req.onupgradeneeded = () => req.result.createObjectStore('FILE_DATA').createIndex('timestamp', 'timestamp');
+          req.onsuccess = () => ok(req.result);
+          req.onerror = () => fail(req.error);
+        });
+        const tx = db.transaction('FILE_DATA', 'readwrite');
+        tx.objectStore('FILE_DATA').put({ timestamp: new Date(), mode: 33206, contents: new Uint8Array(bytes) }, `/save/${name}.db`);
+        await new Promise((ok) => { tx.oncomplete = ok; });
+        db.close();
+      }, { name: store, bytes: Array.from(readFileSync(file)) });
+      await page.goto(`${site.base}index.html?store=${store}`);
+      await page.waitForFunction(() => window.busgameSave?.live && window.busgameSave.status().commits > 0);
+      assert.equal((await page.evaluate(() => window.busgameSave.live())).coin_collect, 777);
+      assert.equal((await readSave(page, store)).files[`${store}.db`].length, readFileSync(file).length);
+      await page.close();
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
   });
 
   test('each kind of damage to the save is told in its own words', async () => {
