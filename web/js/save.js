@@ -230,28 +230,35 @@ export class SaveSlot {
     if (!FS.analyzePath(FOLDER).exists) FS.mkdir(FOLDER);
     try {
       const db = await this.database();
-      let record = await request(db.transaction(SAVES, 'readonly').objectStore(SAVES).get(this.name));
-      if (!record) {
-        const legacy = await readLegacy(this.name).catch(() => null);
-        if (legacy) record = { generation: 0, files: legacy, values: null };
-      }
+      const none = !(await request(db.transaction(SAVES, 'readonly').objectStore(SAVES).count(this.name)));
+      const legacy = none ? await readLegacy(this.name).catch(() => null) : null;
+      // Read and marked as this page's in one transaction: a copy of a tab that had the save lands before
+      // it (and is read) or finds the save taken.
+      const tx = db.transaction(SAVES, 'readwrite');
+      const store = tx.objectStore(SAVES);
+      let record = await request(store.get(this.name));
+      if (!record && legacy) record = { generation: 0, files: legacy, values: null };
       for (const [file, contents] of Object.entries(record?.files || {})) FS.writeFile(`${FOLDER}/${file}`, contents);
-      this.saved = { generation: record?.generation || 0, values: record?.values || {} };
-      this.seen = record?.owner ? { owner: record.owner, generation: record.generation } : null;
       const values = record?.values ?? null;
       this.values = () => values;  // until the game runs, the file is the record's
+      this.saved = { generation: record?.generation || 0, values: values || {} };
+      this.seen = record?.owner ? { owner: record.owner, generation: record.generation } : null;
       this.loaded = true;
+      const generation = this.saved.generation + 1;
+      store.put({ files: {}, ...record, values, owner: this.owner, generation, savedAt: Date.now() }, this.name);
+      await committed(tx);
+      this.saved.generation = generation;
+      this.commits++;
     } catch (e) {
+      // Read but not marked (the claim's put refused): later copies may still replace what was read.
       this.failed(e);
-      return;
     }
-    // Marked as this page's at once, so a tab that had it and writes late finds it taken.
-    await this.flush();
   }
 
   // Whether this page may write over the record as it stands: its own, or still the one it loaded.
   mayReplace(current) {
-    if (!current || !current.owner) return !this.seen;
+    if (!current) return true;
+    if (!current.owner) return !this.seen;
     if (current.owner === this.owner) return true;
     return this.seen !== null && current.owner === this.seen.owner && current.generation === this.seen.generation;
   }
