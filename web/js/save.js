@@ -132,8 +132,6 @@ export class SaveSlot {
     this.retryTimer = null;
   }
 
-  get file() { return `${FOLDER}/${this.name}.db`; }
-
   /** What tests and the curious may read: which writes are kept, and what the kept copy holds. */
   status() {
     return {
