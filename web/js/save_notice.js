@@ -113,12 +113,18 @@ export function describeStoreProblem(text) {
   let unnamedRows = 0;
   for (const line of text.split('\n').filter(Boolean)) {
     let m;
-    if (/^Settings store: could not read .* moved it to /.test(line)) {
+    if (/could not be read \(.*\)\. It was kept aside as .* and a new game was started/.test(line)) {
       opened.push('Your saved game could not be read. It was kept aside and a new game was started.');
-    } else if ((m = /skipped key "(.*)" in /.exec(line))) {
-      skipped.push(m[1]);
-    } else if (/skipped a row of .* whose key .* is not text/.test(line)) {
-      unnamedRows++;
+    } else if (/its log .* is damaged\. The log was kept aside/.test(line)) {
+      opened.push('The latest progress in your saved game could not be read (its log was damaged). ' +
+                  'The log was kept aside and the game goes on from before that progress.');
+    } else if ((m = /could not be read and were skipped: (.*)\. Everything else in your saved game was kept\./.exec(line))) {
+      // The store names each row as "key" (why) or as a row whose key is not text, "; " between them.
+      for (const row of m[1].split('; ')) {
+        const key = /^"(.*)" \(/.exec(row);
+        if (key) skipped.push(key[1]);
+        else if (/^a row whose key .* is not text/.test(row)) unnamedRows++;
+      }
     } else if (/did not have the columns/.test(line)) {
       opened.push('Your saved game was in an older form: it was converted and every readable value kept.');
     } else {
