@@ -182,6 +182,10 @@ float freeStretch(const LevelPlan& plan, float wanted) {
 }
 }  // namespace
 
+RoadCurve roadCurve(int n) {
+    return {amplitude(n), wavenumber(n), phase(n)};
+}
+
 glm::vec3 roadCentre(int n, float z) {
     const float a = amplitude(n), k = wavenumber(n), p = phase(n);
     return {a * std::sin(k * z + p), 0.0f, z};

@@ -63,6 +63,15 @@ inline constexpr int kLevelCount = 50;
 /// The plan of level n (1..50). The same n always gives the same plan.
 [[nodiscard]] const LevelPlan& planLevel(int n);
 
+/// The sideways wave of a level's centre line: x = amplitude * sin(wavenumber * z + phase).
+struct RoadCurve {
+    float amplitude = 0.0f;
+    float wavenumber = 0.0f;
+    float phase = 0.0f;
+};
+/// The centre line's wave of level n.
+[[nodiscard]] RoadCurve roadCurve(int n);
+
 /// The road's centre point at distance z along the road of level n.
 [[nodiscard]] glm::vec3 roadCentre(int n, float z);
 /// The road's heading (degrees about +y) at distance z along the road of level n.

@@ -188,6 +188,7 @@ void LevelView::paintObjects(PaintContext& ctx, const Map& map) {
         switch (o.kind) {
             case Kind::Road:
             case Kind::Bus:
+            case Kind::Part:
                 break;  // the road is drawn from the level's plan, the bus last
             case Kind::Obstacle:
                 paintBox(ctx, map, o, '#', Style::Obstacle);

@@ -5,6 +5,7 @@
 // Lifetime: the string views point into the scene (object names, label texts) and into the frame's own
 // buffer (name paths, key names). They stay valid until the next engine tick or the next build, whichever
 // comes first; a front-end that keeps something longer copies it.
+#include <cmath>
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -153,16 +154,64 @@ enum class Kind {
     Scenery,          ///< standing scenery and trigger volumes
     Mover,            ///< scenery that moves (cars, blades, cubes)
     Bus,              ///< the bus in play
+    Part,             ///< a model a 3D view draws that a map leaves out (the bus's body and lights, the
+                      ///< garage's models, the town)
+};
+
+/// Which model a 3D front-end draws for a world object (None: nothing, as for a trigger volume).
+enum class Draw {
+    None,
+    Road,         ///< a road segment: a slab of its size
+    Kerb,         ///< a solid box that counts no hit
+    Obstacle,     ///< a box that counts a hit, of its size
+    Finish,       ///< the finish line across the road, of its size
+    Walker,       ///< a person
+    Car,          ///< a car going round beside the road
+    Windmill,     ///< a windmill's tower
+    Blades,       ///< a windmill's turning blades
+    Building,     ///< the town beside the road (model 0 by day, 1 at night)
+    HeadLight,    ///< one of the bus's headlights
+    TailLight,    ///< the bus's tail lights
+    BusBody,      ///< the body of the bus in play (model: the bus 0..3; size: its body box)
+    Interior,     ///< the bus's cabin
+    GarageModel,  ///< a bus on the garage's stand (model: the bus 0..3)
+    Cube,         ///< a cube of the scenery
+    Prop,         ///< a prop beside a trigger
+    Thing,        ///< any other model
 };
 
 /// One object of the level world, in world space.
 struct WorldObject {
     Kind kind = Kind::Scenery;
+    std::uint32_t id = 0;                        ///< stable while its scene stays loaded (1, 2, ...)
+    Draw draw = Draw::None;                      ///< the model a 3D view draws for it
+    int model = -1;                              ///< which one of that model (a bus's number), -1 none
     std::string_view name;                       ///< object name
     glm::vec3 position{0.0f};                    ///< world position of the box centre
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};  ///< world rotation
     glm::vec3 size{0.0f};                        ///< full box extent along its own axes (0: a point, no box)
     glm::vec4 colour{1.0f};                      ///< RGBA 0..1 for its kind, dimmed at night
+};
+
+/// The camera the scene is seen through, where it stands and how wide it sees.
+struct CameraView {
+    enum class Mode { None, Garage, Chase, Close, Wide, Dashboard, CutScene };
+    Mode mode = Mode::None;                      ///< None: no camera to speak of (splash, a hidden bus)
+    glm::vec3 position{0.0f};                    ///< world position (Chase: the bus's, which it follows)
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};  ///< world rotation (Chase: the bus's)
+    float fovDegrees = 60.0f;                    ///< vertical field of view
+    bool orbit = true;                           ///< Chase: the driving camera orbits the bus
+};
+
+/// The road of the level in play, for a map: its centre line as the level lays it out, in the level
+/// root's space (the road runs along +z from 0 to `length`).
+struct Road {
+    bool shown = false;  ///< a level is in play
+    float length = 0.0f;
+    float width = 0.0f;
+    float amplitude = 0.0f, wavenumber = 0.0f, phase = 0.0f;  ///< the centre line's sideways wave
+    /// The centre line's x at distance z along the road.
+    [[nodiscard]] float centreX(float z) const { return amplitude * std::sin(wavenumber * z + phase); }
 };
 
 /// The level's sky and light.
@@ -235,8 +284,12 @@ struct Frame {
     bool networkOn = true;
     bool appInFront = true;
 
+    std::uint64_t sceneLoad = 0;  ///< moves on with each scene load: ids of world objects start afresh
+    std::uint64_t attempt = 0;    ///< the attempt at a level in play (a new number each load), 0 none
     Bus bus;
     bool cutScene = false;  ///< a cut-scene plays: the bus waits, frozen, while another camera shows
+    CameraView camera;
+    Road road;
     Controls controls;
     Garage garage;
     Outcome outcome;

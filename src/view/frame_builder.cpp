@@ -23,6 +23,7 @@
 #include "platform/engine/mesh_renderer.h"
 #include "platform/engine/text.h"
 #include "platform/vehicle/car_controller.h"
+#include "platform/vehicle/driving_camera.h"
 #include "platform/vehicle/mobile_control_type.h"
 #include "scenes/level_plan.h"
 #include "view/captions.h"
@@ -83,13 +84,15 @@ const engine::Text* findTitle(const engine::SceneObject& o) {
     return nullptr;
 }
 
-std::string_view titleOf(const engine::SceneObject& panel) {
-    if (const auto* t = findTitle(panel)) return t->text;
+// A panel's heading: its "Title" label (returned), else a readable name (put in `fixed`).
+const engine::Text* titleOf(const engine::SceneObject& panel, std::string_view& fixed) {
+    if (const auto* t = findTitle(panel)) return t;
     // A screen holding its dialogs is named after the one open.
     for (const auto& child : panel.children())
-        if (child->activeInHierarchy() && !panelName(child->name()).empty()) return titleOf(*child);
+        if (child->activeInHierarchy() && !panelName(child->name()).empty()) return titleOf(*child, fixed);
     auto name = panelName(panel.name());
-    return name.empty() ? std::string_view(panel.name()) : name;
+    fixed = name.empty() ? std::string_view(panel.name()) : name;
+    return nullptr;
 }
 
 bool isPanel(const engine::SceneObject& o) {
@@ -98,28 +101,6 @@ bool isPanel(const engine::SceneObject& o) {
     if (!parent) return o.name() == "Splash";
     // Every screen of a scene's canvas is a panel.
     return parent->name() == "Canvas" && !parent->parent();
-}
-
-const engine::SceneObject* findActive(const engine::SceneObject& o, std::string_view name) {
-    if (!o.activeInHierarchy()) return nullptr;
-    if (o.name() == name) return &o;
-    for (const auto& child : o.children())
-        if (const auto* found = findActive(*child, name)) return found;
-    return nullptr;
-}
-
-// The first object of that name active in the hierarchy, in search order. By string_view: a name longer
-// than the small-string buffer would otherwise cost an allocation per question.
-const engine::SceneObject* findActive(engine::Engine& engine, std::string_view name) {
-    const engine::SceneObject* found = nullptr;
-    engine.scenes().forEachRoot([&](engine::SceneObject& root) {
-        if (!found) found = findActive(root, name);
-    });
-    return found;
-}
-
-bool active(engine::Engine& engine, std::string_view name) {
-    return findActive(engine, name) != nullptr;
 }
 
 bool hasMover(const engine::SceneObject& o) {
@@ -160,22 +141,126 @@ glm::vec4 colourOf(Kind kind, bool night) {
         case Kind::Bus:
             c = {0.98f, 0.75f, 0.1f, 1.0f};
             break;
+        case Kind::Part:
+            break;
     }
     if (night) c = {c.r * 0.45f, c.g * 0.45f, c.b * 0.55f, c.a};
     return c;
 }
 
-Camera cameraOf(engine::Engine& engine, int bus) {
-    char name[32];
-    auto named = [&](const char* field, int i) {
-        const int n = std::snprintf(name, sizeof name, "%s[%d]", field, i);
-        return std::string_view(name, static_cast<size_t>(std::max(0, n)));
+}  // namespace
+
+namespace {
+
+// The objects a frame asks about by name, bound once per change of the world's objects. Several objects
+// may share a name: a question is about the first of them active in the hierarchy, in search order.
+enum Name : std::uint8_t {
+    kNightlight,
+    kRainLevel,
+    kRainMenu,
+    kDirLight,
+    kDirectionLight,
+    kLevelSelected,
+    kEngineOff,
+    kEngineOn,
+    kSeatBeltOn,
+    kSeatBeltOff,
+    kLeftBtn,
+    kRightBtn,
+    kSterrWheel,
+    kGasBtn,
+    kLevelComplete,
+    kLevelFail,
+    kLoadingPanel,
+    kTrainPanel,
+    kMainPanel,
+    kLoadPanel,
+    kAnimCam,
+    kGarageCam,
+    kDriveCamera,
+    kTrain0,                     // Train[0..3]
+    kDashboard0 = kTrain0 + 4,   // dashboard[0..3]
+    kCamera0 = kDashboard0 + 4,  // Camera[0..7]
+    kNameCount = kCamera0 + 8,
+};
+
+constexpr std::string_view kFixedNames[] = {
+    "nightlight",       "Rain",         "rain",        "DirLight",   "directionLight",
+    "levelselectedBtn", "EngineOff",    "EngineOn",    "SeatBeltOn", "SeatBeltOff",
+    "LeftBtn",          "RightBtn",     "SterrWheel",  "GasBtn",     "levelCompleteMenu",
+    "levelFailMenu",    "loadingPanel", "TrainPanel",  "MainPanel",  "loadPanel",
+    "AnimCam",          "GarageCam",    "DriveCamera",
+};
+static_assert(std::size(kFixedNames) == kTrain0);
+
+// The bound name an object answers to, or kNameCount.
+int nameIndex(std::string_view name) {
+    auto indexed = [&](std::string_view field, int first, int count) {
+        if (name.size() != field.size() + 3 || name.substr(0, field.size()) != field) return -1;
+        if (name[field.size()] != '[' || name.back() != ']') return -1;
+        const int i = name[field.size() + 1] - '0';
+        return i >= 0 && i < count ? first + i : -1;
     };
-    if (active(engine, "AnimCam")) return Camera::CutScene;
-    if (active(engine, named("dashboard", bus))) return Camera::Dashboard;
-    if (active(engine, named("Camera", 2 * bus))) return Camera::Close;
-    if (active(engine, named("Camera", 2 * bus + 1))) return Camera::Wide;
-    return Camera::Driving;
+    if (int i = indexed("Train", kTrain0, 4); i >= 0) return i;
+    if (int i = indexed("dashboard", kDashboard0, 4); i >= 0) return i;
+    if (int i = indexed("Camera", kCamera0, 8); i >= 0) return i;
+    for (size_t i = 0; i < std::size(kFixedNames); ++i)
+        if (kFixedNames[i] == name) return static_cast<int>(i);
+    return kNameCount;
+}
+
+bool startsWith(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
+
+// The number in "name[3]", or -1.
+int indexIn(std::string_view name) {
+    auto open = name.find('[');
+    if (open == std::string_view::npos || name.back() != ']') return -1;
+    int n = 0;
+    for (size_t i = open + 1; i + 1 < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9') return -1;
+        n = n * 10 + (name[i] - '0');
+    }
+    return n;
+}
+
+// The model a 3D view draws for an object with a mesh, by the names the layouts give them.
+Draw meshDraw(const engine::SceneObject& o) {
+    const std::string& n = o.name();
+    if (startsWith(n, "RoadSegment")) return Draw::Road;
+    if (o.tag() == "GameOver") return Draw::Obstacle;
+    if (n == "FinishBanner") return Draw::None;  // drawn with the finish line
+    if (startsWith(n, "mesh[")) return Draw::BusBody;
+    if (startsWith(n, "Train[")) return Draw::GarageModel;
+    if (n == "Interior") return Draw::Interior;
+    if (n == "walker") return Draw::Walker;
+    if (n == "loopCar") return Draw::Car;
+    if (startsWith(n, "windmill[")) return Draw::Windmill;
+    if (n == "blades") return Draw::Blades;
+    if (n.size() > 4 && n.compare(n.size() - 4, 4, "Prop") == 0) return Draw::Prop;
+    return Draw::Thing;
+}
+
+// The model for an object without a mesh, or None.
+Draw plainDraw(const engine::SceneObject& o, bool hasBox) {
+    const std::string& n = o.name();
+    if (o.tag() == "finishline" && hasBox) return Draw::Finish;
+    if (startsWith(n, "cubes[") || startsWith(n, "dropcubes[")) return Draw::Cube;
+    if (startsWith(n, "Walls[")) return Draw::Building;
+    if (n == "HeadLightLeft" || n == "HeadLightRight") return Draw::HeadLight;
+    if (n == "TailLights") return Draw::TailLight;
+    return Draw::None;
+}
+
+int modelOf(Draw draw, const engine::SceneObject& o) {
+    return draw == Draw::BusBody || draw == Draw::GarageModel || draw == Draw::Building ? indexIn(o.name())
+                                                                                        : -1;
+}
+
+// How wide each camera sees: the cabin a little wider, to show the dashboard.
+float fovOf(CameraView::Mode mode) {
+    return mode == CameraView::Mode::Dashboard ? 70.0f : 60.0f;
 }
 
 }  // namespace
@@ -186,29 +271,6 @@ FrameBuilder::Span FrameBuilder::number(int n) {
     Span s{static_cast<std::uint32_t>(arena_.size()), static_cast<std::uint32_t>(end - buf)};
     arena_.append(buf, end);
     return s;
-}
-
-namespace {
-
-// A signature of the scene's objects (all of them, active or not): it changes when one is added or goes,
-// which is when a name path can change. Names are set when an object is made and never change.
-void sign(const engine::SceneObject& o, std::uint64_t& sig, std::uint64_t& count) {
-    // Ids are unique in a run: a new object never passes for one gone, even where it was freed.
-    sig = (sig ^ o.id()) * 0x100000001B3ull;
-    ++count;
-    for (const auto& child : o.children()) sign(*child, sig, count);
-}
-
-}  // namespace
-
-void FrameBuilder::refreshPathCache(engine::Engine& engine) {
-    std::uint64_t sig = 0xCBF29CE484222325ull, count = 0;
-    engine.scenes().forEachRoot([&](engine::SceneObject& root) { sign(root, sig, count); });
-    sig ^= count;
-    if (sig == sceneSignature_) return;
-    sceneSignature_ = sig;
-    pathCache_.clear();
-    pathCacheArena_.clear();
 }
 
 FrameBuilder::Span FrameBuilder::pathOf(engine::Engine& engine, const engine::SceneObject& o) {
@@ -247,175 +309,37 @@ FrameBuilder::Span FrameBuilder::pathOf(engine::Engine& engine, const engine::Sc
     return s;
 }
 
-void FrameBuilder::addButton(engine::Button& b, int panel, Frame& frame) {
-    auto& o = *b.gameObject().getOrNull();
-    Button out;
-    out.op = b.op();
-    out.arg = b.arg();
-    out.name = o.name();
-    const auto* own = firstText(o);
-    out.caption = own ? std::string_view(own->text) : captionOf(b.op());
-    if (out.caption.empty()) out.caption = b.op();
-    out.pressable = b.pressable();
-    out.covered = b.covered();
-    auto* lock = b.lockMarker.getOrNull();
-    out.locked = lock && lock->activeInHierarchy();
-    if (b.arg()) {
-        levelWeather(b, out.night, out.rain);
-        frame.numberEntry = true;
-        frame.highestNumber = std::max(frame.highestNumber, *b.arg());
-        out.chosen = out.pressable && frame.level == *b.arg() && active(*engine_, "levelselectedBtn");
-    } else {
-        // An option button shows its mark (the hand choice).
-        for (const auto& child : o.children())
-            if (child->name() == "mark" && child->activeInHierarchy()) out.chosen = true;
-    }
-    out.panel = panel;
-    frame.items.push_back({UiItem::Kind::Button, static_cast<int>(frame.buttons.size()), panel});
-    frame.buttons.push_back(out);
-    scene_.push_back(&b);
-    buttonPaths_.push_back(pathOf(*engine_, o));
+// ---- binding: once per change of the world's objects ----------------------------------------------------
+
+void FrameBuilder::bindNames(engine::SceneObject& o) {
+    if (int i = nameIndex(o.name()); i < kNameCount) named_[static_cast<size_t>(i)].push_back(&o);
+    for (const auto& child : o.children()) bindNames(*child);
 }
 
-void FrameBuilder::visit(engine::SceneObject& o, int panel, bool warning, Frame& frame) {
-    if (!o.activeInHierarchy() || o.markedForDestruction()) return;
-    if (isPanel(o)) {
-        frame.panels.push_back({o.name(), {}, titleOf(o), panel});
-        panelPaths_.push_back(pathOf(*engine_, o));
-        panel = static_cast<int>(frame.panels.size()) - 1;
-    }
-    warning = warning || o.name() == "purchaseWarning";
-    if (auto* b = buttonOf(o)) {
-        addButton(*b, panel, frame);
-        return;  // what is below a button is its look and its label
-    }
-    if (auto t = o.getComponent<engine::Text>().getOrNull(); t && o.name() != "Title") {
-        frame.items.push_back({UiItem::Kind::Text, static_cast<int>(frame.texts.size()), panel});
-        frame.texts.push_back({o.name(), {}, t->text, warning, panel});
-        textPaths_.push_back(pathOf(*engine_, o));
-    }
-    if (auto img = o.getComponent<engine::Image>().getOrNull()) {
-        frame.items.push_back({UiItem::Kind::Image, static_cast<int>(frame.images.size()), panel});
-        frame.images.push_back({o.name(), {}, img->enabled, panel});
-        imagePaths_.push_back(pathOf(*engine_, o));
-    }
-    for (const auto& h : kHints)
-        if (o.name() == h.object) {
-            frame.items.push_back({UiItem::Kind::Hint, static_cast<int>(frame.hints.size()), panel});
-            frame.hints.push_back(h.text);
-        }
-    for (size_t i = 0; i < o.children().size(); ++i) visit(*o.children()[i], panel, warning, frame);
+std::uint32_t FrameBuilder::idOf(const engine::SceneObject& o) {
+    auto at = std::lower_bound(ids_.begin(), ids_.end(), std::pair<std::uint64_t, std::uint32_t>{o.id(), 0});
+    if (at != ids_.end() && at->first == o.id()) return at->second;
+    return ids_.insert(at, {o.id(), nextId_++})->second;
 }
 
-bool FrameBuilder::collectTree(const engine::SceneObject& o, int parent, Frame& frame) {
-    if (!o.activeInHierarchy() || o.markedForDestruction()) return false;
-    const auto at = frame.tree.size();
-    UiNode node;
-    node.name = o.name();
-    node.parent = parent;
-    if (auto t = o.getComponent<engine::Text>().getOrNull()) {
-        node.hasText = true;
-        node.text = t->text;
-    }
-    if (auto img = o.getComponent<engine::Image>().getOrNull()) {
-        node.hasImage = true;
-        node.imageOn = img->enabled;
-    }
-    if (auto* b = buttonOf(o)) {
-        node.isButton = true;
-        node.op = b->op();
-        node.arg = b->arg();
-        node.pressable = b->pressable();
-        node.covered = b->covered();
-        levelWeather(*b, node.night, node.rain);
-        auto* lock = b->lockMarker.getOrNull();
-        node.locked = lock && lock->activeInHierarchy() && lock->parent().getOrNull() == &o;
-    }
-    frame.tree.push_back(node);
-    treePaths_.emplace_back();
-    bool kept = false;
-    for (const auto& child : o.children()) kept = collectTree(*child, static_cast<int>(at), frame) || kept;
-    if (kept || node.hasText || node.hasImage || node.isButton) {
-        // Only for what is kept: the world's objects need no path.
-        treePaths_[at] = pathOf(*engine_, o);
-        return true;
-    }
-    // Nothing of the UI below: what was pushed is this node alone.
-    frame.tree.pop_back();
-    treePaths_.pop_back();
-    return false;
+void FrameBuilder::addSlot(const engine::SceneObject& o, Kind kind, Draw draw, int model, glm::vec3 size) {
+    WorldSlot s{
+        &o,   o.getComponent<engine::BoxCollider>().getOrNull(), nullptr, kind, draw, model, idOf(o), size,
+        false};
+    auto& into = kind == Kind::Part ? partSlots_ : slots_;
+    into.push_back(s);
 }
 
-void FrameBuilder::assignKeys(Frame& frame) {
-    used_.fill(false);
-    heldNext_.clear();
-    keyNames_.clear();
-    auto& buttons = frame.buttons;
-    auto take = [&](Button& b, int key) {
-        b.key = key;
-        used_[static_cast<size_t>(key)] = true;
-    };
-    // Fixed keys first, so a button's key does not depend on what else is on screen.
-    for (auto& b : buttons) {
-        if (b.arg) continue;
-        if (int key = fixedKey(b.op); key != keys::kNone && !used_[static_cast<size_t>(key)]) take(b, key);
-    }
-    const std::string_view first = frame.numberEntry ? std::string_view() : kDigits;
-    auto inPool = [&](int key) {
-        return key < 0x80 && (first.find(static_cast<char>(key)) != std::string_view::npos ||
-                              kLetters.find(static_cast<char>(key)) != std::string_view::npos);
-    };
-    // A button that stays on screen keeps its key when a panel opens over it.
-    for (size_t i = 0; i < buttons.size(); ++i) {
-        auto& b = buttons[i];
-        if (b.arg || b.key != keys::kNone) continue;
-        for (const auto& h : held_)
-            if (h.button == scene_[i]->id() && inPool(h.key) && !used_[static_cast<size_t>(h.key)])
-                take(b, h.key);
-    }
-    size_t next = 0;
-    auto pool = [&](size_t i) { return i < first.size() ? first[i] : kLetters[i - first.size()]; };
-    const size_t poolSize = first.size() + kLetters.size();
-    for (auto& b : buttons) {
-        if (b.arg || b.key != keys::kNone) continue;
-        while (next < poolSize && used_[static_cast<size_t>(pool(next))]) ++next;
-        if (next == poolSize) break;  // more buttons than keys: the rest are for the mouse
-        take(b, pool(next++));
-    }
-    for (size_t i = 0; i < buttons.size(); ++i) {
-        auto& b = buttons[i];
-        keyNames_.push_back(b.arg ? number(*b.arg) : Span{0, 0});
-        b.keyName = keyName(b.key);
-        if (b.key != keys::kNone) heldNext_.push_back({scene_[i]->id(), b.key});
-    }
-    held_.swap(heldNext_);
-
-    // A press of (op, arg) reaches the first pressable button bound to it; the others need a tap.
-    for (size_t i = 0; i < buttons.size(); ++i) {
-        int reached = -1, firstMatch = -1;
-        for (size_t j = 0; j < buttons.size() && reached < 0; ++j) {
-            if (buttons[j].op != buttons[i].op || buttons[j].arg != buttons[i].arg) continue;
-            if (firstMatch < 0) firstMatch = static_cast<int>(j);
-            if (scene_[j]->pressable()) reached = static_cast<int>(j);
-        }
-        buttons[i].firstOfOp = (reached >= 0 ? reached : firstMatch) == static_cast<int>(i);
-    }
-}
-
-void FrameBuilder::collectWorld(const engine::SceneObject& o, int level, bool night, Frame& frame) {
-    if (!o.activeInHierarchy()) return;
-    auto add = [&](Kind kind, glm::vec3 position, glm::quat rotation, glm::vec3 size) {
-        frame.world.push_back({kind, o.name(), position, rotation, size, colourOf(kind, night)});
-    };
+void FrameBuilder::bindLevelObject(const engine::SceneObject& o, int level) {
+    auto* mesh = o.getComponent<engine::MeshRenderer>().getOrNull();
     if (o.name() == "Road") {
         // The segments carry no box: their extent is the level's plan.
         const auto& plan = scenes::planLevel(level);
         for (size_t i = 0; i < o.children().size(); ++i) {
             const auto& seg = *o.children()[i];
-            if (!seg.activeInHierarchy()) continue;
             glm::vec3 size = i < plan.road.size() ? plan.road[i].size : glm::vec3(plan.roadWidth, 0.1f, 1.0f);
-            frame.world.push_back(
-                {Kind::Road, seg.name(), seg.position(), seg.rotation(), size, colourOf(Kind::Road, night)});
+            addSlot(seg, Kind::Road, Draw::Road, -1, size);
+            slots_.back().box = nullptr;
         }
         return;
     }
@@ -434,17 +358,494 @@ void FrameBuilder::collectWorld(const engine::SceneObject& o, int level, bool ni
             kind = Kind::Walker;
         else if (box->isTrigger())
             kind = Kind::Scenery;
-        const glm::quat rot = o.rotation();
-        add(kind, o.position() + rot * box->center(), rot, box->size());
-    } else if (auto mesh = o.getComponent<engine::MeshRenderer>().getOrNull();
-               mesh && mesh->enabled && o.name() != "FinishBanner") {
+        Draw draw = mesh ? meshDraw(o) : plainDraw(o, true);
+        if (draw == Draw::None && kind == Kind::Barrier) draw = Draw::Kerb;
+        addSlot(o, kind, draw, modelOf(draw, o), box->size());
+    } else if (mesh && o.name() != "FinishBanner") {
         auto* parent = o.parent().getOrNull();
         Kind kind = o.name().find("walker") != std::string::npos   ? Kind::Walker
                     : hasMover(o) || (parent && hasMover(*parent)) ? Kind::Mover
                                                                    : Kind::Scenery;
-        add(kind, o.position(), o.rotation(), glm::vec3(0.0f));
+        const Draw draw = meshDraw(o);
+        addSlot(o, kind, draw, modelOf(draw, o), glm::vec3(0.0f));
+        slots_.back().mesh = mesh;
+    } else if (Draw draw = plainDraw(o, false); draw != Draw::None) {
+        // Drawn by a 3D view, left out of a map (the cubes).
+        addSlot(o, Kind::Part, draw, modelOf(draw, o), glm::vec3(1.0f));
+        partSlots_.back().checkMarked = true;
     }
-    for (size_t i = 0; i < o.children().size(); ++i) collectWorld(*o.children()[i], level, night, frame);
+    for (const auto& child : o.children()) bindLevelObject(*child, level);
+}
+
+void FrameBuilder::bindParts(const engine::SceneObject& o, std::vector<const engine::SceneObject*>& inLevel) {
+    if (std::binary_search(inLevel.begin(), inLevel.end(), &o)) return;  // the level's own, bound already
+    auto* mesh = o.getComponent<engine::MeshRenderer>().getOrNull();
+    auto* box = o.getComponent<engine::BoxCollider>().getOrNull();
+    Draw draw = mesh ? meshDraw(o) : plainDraw(o, box != nullptr);
+    if (draw != Draw::None) {
+        glm::vec3 size = box ? box->size() : glm::vec3(1.0f);
+        if (draw == Draw::BusBody)
+            // The body's length comes from the bus's trigger volume (the garage models have none).
+            if (auto* bus = o.parent().getOrNull() ? o.parent()->parent().getOrNull() : nullptr)
+                if (bus->childCount() > 1)
+                    if (auto t = bus->child(1)->getComponent<engine::BoxCollider>().getOrNull())
+                        size = t->size();
+        addSlot(o, Kind::Part, draw, modelOf(draw, o), size);
+        auto& s = partSlots_.back();
+        s.box = nullptr;  // drawn at the object's own place
+        s.mesh = mesh;
+        s.checkMarked = true;
+    }
+    for (const auto& child : o.children()) bindParts(*child, inLevel);
+}
+
+void FrameBuilder::bindWorld(engine::Engine& engine, int level, const engine::SceneObject* levelRoot) {
+    slots_.clear();
+    partSlots_.clear();
+    road_ = {};
+    if (levelRoot) {
+        bindLevelObject(*levelRoot, level);
+        const auto& plan = scenes::planLevel(level);
+        const auto curve = scenes::roadCurve(level);
+        road_ = {true, plan.roadLength, plan.roadWidth, curve.amplitude, curve.wavenumber, curve.phase};
+    }
+    // The level's cubes are parts too, but inside it; what else a 3D view draws lies anywhere.
+    std::vector<const engine::SceneObject*> inLevel;
+    for (const auto& s : slots_) inLevel.push_back(s.object);
+    for (const auto& s : partSlots_) inLevel.push_back(s.object);
+    std::sort(inLevel.begin(), inLevel.end());
+    std::vector<WorldSlot> cubes;
+    cubes.swap(partSlots_);
+    engine.scenes().forEachRoot([&](engine::SceneObject& root) { bindParts(root, inLevel); });
+    // Scene order: the level's cubes where their level sits among the roots is not worth keeping; they
+    // go first, as the level's objects do.
+    partSlots_.insert(partSlots_.begin(), cubes.begin(), cubes.end());
+}
+
+void FrameBuilder::bind(engine::Engine& engine) {
+    const auto world = engine.worldVersion();
+    const auto switches = engine.scenes().switches();
+    auto* manager = game::LevelManager::instance.getOrNull();
+    const std::uint64_t managerId = manager ? manager->id() : 0;
+    const int level = manager ? manager->levelNumber : 0;
+    if (!bindEveryFrame_ && world == boundWorld_ && switches == boundSwitch_ && managerId == boundManager_ &&
+        level == boundLevel_)
+        return;
+    if (switches != boundSwitch_) {
+        // A new scene: its objects are all new, and so are their ids.
+        ids_.clear();
+        nextId_ = 1;
+    }
+    if (world != boundWorld_ || switches != boundSwitch_ || bindEveryFrame_) {
+        pathCache_.clear();
+        pathCacheArena_.clear();
+    }
+    boundWorld_ = world;
+    boundSwitch_ = switches;
+    boundManager_ = managerId;
+    boundLevel_ = level;
+    boundBus_ = nullptr;
+    named_.resize(kNameCount);
+    for (auto& n : named_) n.clear();
+    engine.scenes().forEachRoot([&](engine::SceneObject& root) { bindNames(root); });
+    const engine::SceneObject* root = nullptr;
+    if (manager && level >= 1 && static_cast<size_t>(level) <= manager->levels.size())
+        root = manager->levels[static_cast<size_t>(level - 1)].getOrNull();
+    bindWorld(engine, level, root);
+}
+
+const engine::SceneObject* FrameBuilder::firstActive(int name) const {
+    for (const auto* o : named_[static_cast<size_t>(name)])
+        if (o->activeInHierarchy()) return o;
+    return nullptr;
+}
+
+bool FrameBuilder::active(int name) const {
+    return firstActive(name) != nullptr;
+}
+
+// ---- the UI: walked when an object was switched, read afresh every frame --------------------------------
+
+void FrameBuilder::addButton(engine::Button& b, int panel, Frame& frame) {
+    auto& o = *b.gameObject().getOrNull();
+    Button out;
+    out.op = b.op();
+    out.arg = b.arg();
+    out.name = o.name();
+    auto* lock = b.lockMarker.getOrNull();
+    out.locked = lock && lock->activeInHierarchy();
+    if (b.arg()) {
+        levelWeather(b, out.night, out.rain);
+        frame.numberEntry = true;
+        frame.highestNumber = std::max(frame.highestNumber, *b.arg());
+    } else {
+        // An option button shows its mark (the hand choice).
+        for (const auto& child : o.children())
+            if (child->name() == "mark" && child->activeInHierarchy()) out.chosen = true;
+    }
+    out.panel = panel;
+    frame.items.push_back({UiItem::Kind::Button, static_cast<int>(frame.buttons.size()), panel});
+    frame.buttons.push_back(out);
+    scene_.push_back(&b);
+    buttonSources_.push_back({&b, firstText(o)});
+    buttonPaths_.push_back(pathOf(*engine_, o));
+}
+
+void FrameBuilder::visit(engine::SceneObject& o, int panel, bool warning, Frame& frame) {
+    if (!o.activeInHierarchy() || o.markedForDestruction()) return;
+    if (isPanel(o)) {
+        std::string_view fixed;
+        const engine::Text* title = titleOf(o, fixed);
+        frame.panels.push_back({o.name(), {}, fixed, panel});
+        panelSources_.push_back({title});
+        panelPaths_.push_back(pathOf(*engine_, o));
+        panel = static_cast<int>(frame.panels.size()) - 1;
+    }
+    warning = warning || o.name() == "purchaseWarning";
+    if (auto* b = buttonOf(o)) {
+        addButton(*b, panel, frame);
+        return;  // what is below a button is its look and its label
+    }
+    if (auto t = o.getComponent<engine::Text>().getOrNull(); t && o.name() != "Title") {
+        frame.items.push_back({UiItem::Kind::Text, static_cast<int>(frame.texts.size()), panel});
+        frame.texts.push_back({o.name(), {}, {}, warning, panel});
+        textSources_.push_back(t);
+        textPaths_.push_back(pathOf(*engine_, o));
+    }
+    if (auto img = o.getComponent<engine::Image>().getOrNull()) {
+        frame.items.push_back({UiItem::Kind::Image, static_cast<int>(frame.images.size()), panel});
+        frame.images.push_back({o.name(), {}, false, panel});
+        imageSources_.push_back(img);
+        imagePaths_.push_back(pathOf(*engine_, o));
+    }
+    for (const auto& h : kHints)
+        if (o.name() == h.object) {
+            frame.items.push_back({UiItem::Kind::Hint, static_cast<int>(frame.hints.size()), panel});
+            frame.hints.push_back(h.text);
+        }
+    for (size_t i = 0; i < o.children().size(); ++i) visit(*o.children()[i], panel, warning, frame);
+}
+
+bool FrameBuilder::collectTree(const engine::SceneObject& o, int parent, Frame& frame) {
+    if (!o.activeInHierarchy() || o.markedForDestruction()) return false;
+    const auto at = frame.tree.size();
+    UiNode node;
+    NodeSource source{nullptr, nullptr, nullptr};
+    node.name = o.name();
+    node.parent = parent;
+    if (auto t = o.getComponent<engine::Text>().getOrNull()) {
+        node.hasText = true;
+        source.text = t;
+    }
+    if (auto img = o.getComponent<engine::Image>().getOrNull()) {
+        node.hasImage = true;
+        source.image = img;
+    }
+    if (auto* b = buttonOf(o)) {
+        node.isButton = true;
+        node.op = b->op();
+        node.arg = b->arg();
+        source.button = b;
+        levelWeather(*b, node.night, node.rain);
+        auto* lock = b->lockMarker.getOrNull();
+        node.locked = lock && lock->activeInHierarchy() && lock->parent().getOrNull() == &o;
+    }
+    frame.tree.push_back(node);
+    nodeSources_.push_back(source);
+    treePaths_.emplace_back();
+    bool kept = false;
+    for (const auto& child : o.children()) kept = collectTree(*child, static_cast<int>(at), frame) || kept;
+    if (kept || node.hasText || node.hasImage || node.isButton) {
+        // Only for what is kept: the world's objects need no path.
+        treePaths_[at] = pathOf(*engine_, o);
+        return true;
+    }
+    // Nothing of the UI below: what was pushed is this node alone.
+    frame.tree.pop_back();
+    nodeSources_.pop_back();
+    treePaths_.pop_back();
+    return false;
+}
+
+void FrameBuilder::assignKeys(Frame& frame) {
+    used_.fill(false);
+    heldNext_.clear();
+    keyNames_.clear();
+    // Fixed keys first, so a button's key does not depend on what else is on screen.
+    for (auto& b : frame.buttons) {
+        if (b.arg) continue;
+        if (int key = fixedKey(b.op); key != keys::kNone && !used_[static_cast<size_t>(key)]) {
+            b.key = key;
+            used_[static_cast<size_t>(key)] = true;
+        }
+    }
+    keepKeys(frame);
+    numberKeys(frame);
+    for (size_t i = 0; i < frame.buttons.size(); ++i) {
+        auto& b = frame.buttons[i];
+        keyNames_.push_back(b.arg ? number(*b.arg) : Span{0, 0});
+        b.keyName = keyName(b.key);
+        if (b.key != keys::kNone) heldNext_.push_back({scene_[i]->id(), b.key});
+    }
+    held_.swap(heldNext_);
+}
+
+namespace {
+
+// The digits go first unless numbered buttons are on screen, where digits type a number.
+std::string_view firstKeys(const Frame& frame) {
+    return frame.numberEntry ? std::string_view() : kDigits;
+}
+
+}  // namespace
+
+void FrameBuilder::keepKeys(Frame& frame) {
+    const std::string_view first = firstKeys(frame);
+    auto inPool = [&](int key) {
+        return key < 0x80 && (first.find(static_cast<char>(key)) != std::string_view::npos ||
+                              kLetters.find(static_cast<char>(key)) != std::string_view::npos);
+    };
+    // A button that stays on screen keeps its key when a panel opens over it.
+    for (size_t i = 0; i < frame.buttons.size(); ++i) {
+        auto& b = frame.buttons[i];
+        if (b.arg || b.key != keys::kNone) continue;
+        for (const auto& h : held_)
+            if (h.button == scene_[i]->id() && inPool(h.key) && !used_[static_cast<size_t>(h.key)]) {
+                b.key = h.key;
+                used_[static_cast<size_t>(h.key)] = true;
+            }
+    }
+}
+
+void FrameBuilder::numberKeys(Frame& frame) {
+    const std::string_view first = firstKeys(frame);
+    size_t next = 0;
+    auto pool = [&](size_t i) { return i < first.size() ? first[i] : kLetters[i - first.size()]; };
+    const size_t poolSize = first.size() + kLetters.size();
+    for (auto& b : frame.buttons) {
+        if (b.arg || b.key != keys::kNone) continue;
+        while (next < poolSize && used_[static_cast<size_t>(pool(next))]) ++next;
+        if (next == poolSize) break;  // more buttons than keys: the rest are for the mouse
+        b.key = pool(next++);
+        used_[static_cast<size_t>(b.key)] = true;
+    }
+}
+
+void FrameBuilder::markFirstOfOp(Frame& frame) {
+    // A press of (op, arg) reaches the first pressable button bound to it; the others need a tap.
+    auto& buttons = frame.buttons;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        int reached = -1, firstMatch = -1;
+        for (size_t j = 0; j < buttons.size() && reached < 0; ++j) {
+            if (buttons[j].op != buttons[i].op || buttons[j].arg != buttons[i].arg) continue;
+            if (firstMatch < 0) firstMatch = static_cast<int>(j);
+            if (scene_[j]->pressable()) reached = static_cast<int>(j);
+        }
+        buttons[i].firstOfOp = (reached >= 0 ? reached : firstMatch) == static_cast<int>(i);
+    }
+}
+
+void FrameBuilder::walkUi(engine::Engine& engine, Frame& frame) {
+    arena_.clear();
+    scene_.clear();
+    buttonSources_.clear();
+    panelSources_.clear();
+    textSources_.clear();
+    imageSources_.clear();
+    nodeSources_.clear();
+    panelPaths_.clear();
+    buttonPaths_.clear();
+    textPaths_.clear();
+    imagePaths_.clear();
+    treePaths_.clear();
+    frame.panels.clear();
+    frame.items.clear();
+    frame.buttons.clear();
+    frame.texts.clear();
+    frame.images.clear();
+    frame.hints.clear();
+    frame.tree.clear();
+    frame.numberEntry = false;
+    frame.highestNumber = 0;
+    engine.scenes().forEachRoot([&](engine::SceneObject& root) {
+        visit(root, -1, false, frame);
+        collectTree(root, -1, frame);
+    });
+    assignKeys(frame);
+    fixViews(frame);
+}
+
+void FrameBuilder::refreshUi(Frame& frame) {
+    // What changes without an object switched: texts, images, what a button takes.
+    for (size_t i = 0; i < frame.panels.size(); ++i)
+        if (const auto* t = panelSources_[i].title) frame.panels[i].title = t->text;
+    const bool adUp = frame.fullScreenAd() != nullptr;
+    const bool levelShown = active(kLevelSelected);
+    for (size_t i = 0; i < frame.buttons.size(); ++i) {
+        auto& out = frame.buttons[i];
+        const auto& src = buttonSources_[i];
+        out.caption = src.caption ? std::string_view(src.caption->text) : captionOf(out.op);
+        if (out.caption.empty()) out.caption = out.op;
+        out.pressable = src.button->pressable();
+        out.covered = src.button->covered();
+        if (out.arg) out.chosen = out.pressable && frame.level == *out.arg && levelShown;
+        // A full-screen ad takes all input, as on a phone.
+        if (adUp) out.pressable = false;
+    }
+    for (size_t i = 0; i < frame.texts.size(); ++i) frame.texts[i].text = textSources_[i]->text;
+    for (size_t i = 0; i < frame.images.size(); ++i) frame.images[i].enabled = imageSources_[i]->enabled;
+    for (size_t i = 0; i < frame.tree.size(); ++i) {
+        auto& node = frame.tree[i];
+        const auto& src = nodeSources_[i];
+        if (src.text) node.text = src.text->text;
+        if (src.image) node.imageOn = src.image->enabled;
+        if (src.button) {
+            node.pressable = src.button->pressable();
+            node.covered = src.button->covered();
+        }
+    }
+    markFirstOfOp(frame);
+}
+
+// ---- the level in play ----------------------------------------------------------------------------------
+
+void FrameBuilder::startAttempt(const engine::Component& manager, Frame& frame) {
+    if (manager.id() == attempt_) return;
+    // A new attempt (every restart and next loads the scene anew).
+    attempt_ = manager.id();
+    attemptCoins_ = frame.coins;
+    attemptHits_ = 0;
+    lastHitAt_ = -1.0;
+}
+
+void FrameBuilder::collectBus(engine::Engine& engine, const engine::SceneObject& bus, Frame& frame) {
+    auto* manager = game::LevelManager::instance.getOrNull();
+    auto& b = frame.bus;
+    b.inPlay = true;
+    b.visible = bus.activeInHierarchy();
+    b.index = engine.getInt(game::keys::CurrentPlayer);
+    bus.worldTransform(b.position, b.rotation);
+    b.level = manager->levelNumber;
+    b.hits = manager->collisionCount;
+    if (b.hits > attemptHits_) lastHitAt_ = frame.realTime;
+    attemptHits_ = b.hits;
+    b.lastHitAt = lastHitAt_;
+    if (auto* car = bus.componentOrNull<vehicle::CarController>()) {
+        b.speed = car->speed();
+        b.topSpeed = car->topSpeed;
+        b.steer = car->steer();
+        b.throttle = car->throttle();
+        b.revs = std::clamp(car->engineVolume() / 0.1f, 0.0f, 1.0f);
+        b.engineVolume = car->engineVolume();
+        b.idleVolume = car->idleVolume;
+        b.maxVolume = car->maxVolume;
+    }
+    b.engineOff = active(kEngineOff);
+    b.engineRunning = active(kEngineOn);
+    b.beltOpen = active(kSeatBeltOn);
+    b.seatBelt = active(kSeatBeltOff);
+    b.lightsOn = frame.sky.night && manager->BusLights && manager->BusLights->childCount() > 1 &&
+                 manager->BusLights->child(0)->activeInHierarchy();
+    b.camera = cameraOf(b.index);
+}
+
+Camera FrameBuilder::cameraOf(int bus) const {
+    if (active(kAnimCam)) return Camera::CutScene;
+    if (bus < 0 || bus >= 4) return Camera::Driving;
+    if (active(kDashboard0 + bus)) return Camera::Dashboard;
+    if (active(kCamera0 + 2 * bus)) return Camera::Close;
+    if (active(kCamera0 + 2 * bus + 1)) return Camera::Wide;
+    return Camera::Driving;
+}
+
+void FrameBuilder::collectControls(Frame& frame) {
+    auto& c = frame.controls;
+    const bool inLevel = frame.screen == Screen::Level;
+    switch (vehicle::mobileControlType()) {
+        case vehicle::MobileControlType::TouchButtons:
+            c.scheme = Controls::Scheme::Buttons;
+            c.steering = active(kLeftBtn) || active(kRightBtn);
+            break;
+        case vehicle::MobileControlType::Gyro:
+            c.scheme = Controls::Scheme::Tilt;
+            c.steering = true;  // tilting needs no control on screen
+            break;
+        case vehicle::MobileControlType::SteeringWheel:
+            c.scheme = Controls::Scheme::Wheel;
+            c.steering = active(kSterrWheel);
+            break;
+    }
+    if (!inLevel) {
+        c.steering = false;  // the scheme chosen, no controls on screen
+        return;
+    }
+    c.levelSteers = game::MainManager::levelSteers(frame.bus.level);
+    if (const auto* gas = firstActive(kGasBtn)) {
+        auto* anim = gas->componentOrNull<engine::Animator>();
+        c.gasCalling = anim && anim->state == "startrace";
+        if (gas->childCount() > 1) {
+            const auto& hint = gas->children()[1];
+            auto* img = hint->componentOrNull<engine::Image>();
+            c.gasHint = img && img->enabled && hint->activeInHierarchy();
+        }
+    }
+}
+
+void FrameBuilder::collectOutcome(engine::Engine& engine, Frame& frame) {
+    if (active(kLevelComplete))
+        frame.outcome.kind = Outcome::Kind::Complete;
+    else if (active(kLevelFail))
+        frame.outcome.kind = Outcome::Kind::Fail;
+    if (frame.outcome.kind != Outcome::Kind::None) {
+        // What the attempt brought, whatever paid it (saturating: an edited save may sit at the limits).
+        frame.outcome.earned = static_cast<int>(
+            std::clamp<long long>(static_cast<long long>(frame.coins) - attemptCoins_, INT32_MIN, INT32_MAX));
+        frame.outcome.balance = frame.coins;
+    }
+    if (active(kLoadingPanel)) {
+        // The level flow waits about 3 s before it starts the load, which then takes a few frames.
+        if (levelLoadSince_ < 0.0) levelLoadSince_ = engine.time();
+        float p = std::min(0.99f, static_cast<float>((engine.time() - levelLoadSince_) / kLevelLoadWait));
+        if (engine.scenes().loadPending()) p = std::max(p, 0.95f);
+        frame.loading = {true, p};
+    } else {
+        levelLoadSince_ = -1.0;
+    }
+}
+
+void FrameBuilder::collectWorld(Frame& frame) {
+    const bool night = frame.sky.night;
+    auto put = [&](const WorldSlot& s) {
+        WorldObject w{
+            s.kind, s.id, s.draw, s.model, s.object->name(), {}, {}, s.size, colourOf(s.kind, night)};
+        s.object->worldTransform(w.position, w.rotation);
+        if (s.box) {
+            w.position += w.rotation * s.box->center();
+            w.size = s.box->size();
+        }
+        frame.world.push_back(w);
+    };
+    for (const auto& s : slots_) {
+        if (!s.object->activeInHierarchy() || (s.mesh && !s.mesh->enabled)) continue;
+        put(s);
+    }
+    const auto& b = frame.bus;
+    if (b.inPlay && b.visible) {
+        glm::vec3 body = b.position;  // the centre of the body box
+        if (busTrigger_ && busTriggerBox_) {
+            glm::quat q;
+            busTrigger_->worldTransform(body, q);
+            body += q * busTriggerBox_->center();
+        }
+        frame.world.push_back({Kind::Bus, busId_, Draw::None, b.index, busName_, body, b.rotation, b.size,
+                               colourOf(Kind::Bus, night)});
+    }
+    for (const auto& s : partSlots_) {
+        if (!s.object->activeInHierarchy() || (s.checkMarked && s.object->markedForDestruction()) ||
+            (s.mesh && !s.mesh->enabled))
+            continue;
+        put(s);
+    }
 }
 
 void FrameBuilder::collectLevel(engine::Engine& engine, Frame& frame) {
@@ -456,109 +857,65 @@ void FrameBuilder::collectLevel(engine::Engine& engine, Frame& frame) {
         return;
     }
     frame.screen = Screen::Level;
-    if (manager->id() != attempt_) {
-        // A new attempt (every restart and next loads the scene anew).
-        attempt_ = manager->id();
-        attemptCoins_ = frame.coins;
-        attemptHits_ = 0;
-        lastHitAt_ = -1.0;
-    }
-    auto& b = frame.bus;
-    b.inPlay = true;
-    b.visible = bus->activeInHierarchy();
-    b.index = engine.getInt(game::keys::CurrentPlayer);
-    b.position = bus->position();
-    b.rotation = bus->rotation();
-    b.level = manager->levelNumber;
-    b.hits = manager->collisionCount;
-    if (b.hits > attemptHits_) lastHitAt_ = frame.realTime;
-    attemptHits_ = b.hits;
-    b.lastHitAt = lastHitAt_;
-    if (auto* car = bus->getComponent<vehicle::CarController>().getOrNull()) {
-        b.speed = car->speed();
-        b.topSpeed = car->topSpeed;
-        b.steer = car->steer();
-        b.throttle = car->throttle();
-        b.revs = std::clamp(car->engineVolume() / 0.1f, 0.0f, 1.0f);
-        b.engineVolume = car->engineVolume();
-        b.idleVolume = car->idleVolume;
-        b.maxVolume = car->maxVolume;
-    }
-    glm::vec3 body = b.position;  // the centre of the body box
-    for (const auto& child : bus->children())
-        if (child->name() == "Bus_Body_Trigger")
-            if (auto box = child->getComponent<engine::BoxCollider>().getOrNull()) {
-                b.size = box->size();
-                body = child->position() + child->rotation() * box->center();
-            }
-    b.engineOff = active(engine, "EngineOff");
-    b.engineRunning = active(engine, "EngineOn");
-    b.beltOpen = active(engine, "SeatBeltOn");
-    b.seatBelt = active(engine, "SeatBeltOff");
-    b.lightsOn = frame.sky.night && manager->BusLights && manager->BusLights->childCount() > 1 &&
-                 manager->BusLights->child(0)->activeInHierarchy();
-    b.camera = cameraOf(engine, b.index);
+    startAttempt(*manager, frame);
+    frame.attempt = attempt_;
+    if (bus != boundBus_) bindBus(*bus);
+    collectBus(engine, *bus, frame);
     if (const auto* collision = game::PlayerCollision::instance.getOrNull())
         frame.cutScene = collision->cutScenePlaying();
-
-    auto& c = frame.controls;
-    c.levelSteers = game::MainManager::levelSteers(b.level);
-    switch (vehicle::mobileControlType()) {
-        case vehicle::MobileControlType::TouchButtons:
-            c.scheme = Controls::Scheme::Buttons;
-            c.steering = active(engine, "LeftBtn") || active(engine, "RightBtn");
-            break;
-        case vehicle::MobileControlType::Gyro:
-            c.scheme = Controls::Scheme::Tilt;
-            c.steering = true;  // tilting needs no control on screen
-            break;
-        case vehicle::MobileControlType::SteeringWheel:
-            c.scheme = Controls::Scheme::Wheel;
-            c.steering = active(engine, "SterrWheel");
-            break;
-    }
-    if (const auto* gas = findActive(engine, "GasBtn")) {
-        auto anim = gas->getComponent<engine::Animator>().getOrNull();
-        c.gasCalling = anim && anim->state == "startrace";
-        if (gas->childCount() > 1) {
-            const auto& hint = gas->children()[1];
-            auto img = hint->getComponent<engine::Image>().getOrNull();
-            c.gasHint = img && img->enabled && hint->activeInHierarchy();
-        }
-    }
-
-    if (active(engine, "levelCompleteMenu"))
-        frame.outcome.kind = Outcome::Kind::Complete;
-    else if (active(engine, "levelFailMenu"))
-        frame.outcome.kind = Outcome::Kind::Fail;
-    if (frame.outcome.kind != Outcome::Kind::None) {
-        // What the attempt brought, whatever paid it (saturating: an edited save may sit at the limits).
-        frame.outcome.earned = static_cast<int>(
-            std::clamp<long long>(static_cast<long long>(frame.coins) - attemptCoins_, INT32_MIN, INT32_MAX));
-        frame.outcome.balance = frame.coins;
-    }
-
-    if (active(engine, "loadingPanel")) {
-        // The level flow waits about 3 s before it starts the load, which then takes a few frames.
-        if (levelLoadSince_ < 0.0) levelLoadSince_ = engine.time();
-        float p = std::min(0.99f, static_cast<float>((engine.time() - levelLoadSince_) / kLevelLoadWait));
-        if (engine.scenes().loadPending()) p = std::max(p, 0.95f);
-        frame.loading = {true, p};
-    } else {
-        levelLoadSince_ = -1.0;
-    }
-
+    if (busTriggerBox_) frame.bus.size = busTriggerBox_->size();
+    collectOutcome(engine, frame);
     const int n = manager->levelNumber;
     if (n >= 1 && static_cast<size_t>(n) <= manager->levels.size())
         if (auto* root = manager->levels[static_cast<size_t>(n - 1)].getOrNull()) {
-            b.levelOrigin = root->position();
-            b.levelRotation = root->rotation();
-            collectWorld(*root, n, frame.sky.night, frame);
+            root->worldTransform(frame.bus.levelOrigin, frame.bus.levelRotation);
+            frame.road = road_;
         }
-    if (b.visible)
-        frame.world.push_back(
-            {Kind::Bus, bus->name(), body, b.rotation, b.size, colourOf(Kind::Bus, frame.sky.night)});
 }
+
+void FrameBuilder::bindBus(const engine::SceneObject& bus) {
+    boundBus_ = &bus;
+    busTrigger_ = nullptr;
+    busTriggerBox_ = nullptr;
+    busName_ = bus.name();
+    busId_ = idOf(bus);
+    // The last trigger child of that name holds, as a walk over the children would leave it.
+    for (const auto& child : bus.children())
+        if (child->name() == "Bus_Body_Trigger")
+            if (auto* box = child->componentOrNull<engine::BoxCollider>()) {
+                busTrigger_ = child.get();
+                busTriggerBox_ = box;
+            }
+}
+
+void FrameBuilder::collectCamera(engine::Engine& engine, Frame& frame) {
+    auto& cam = frame.camera;
+    auto at = [&](CameraView::Mode mode, const engine::SceneObject& o) {
+        cam.mode = mode;
+        o.worldTransform(cam.position, cam.rotation);
+        cam.fovDegrees = fovOf(mode);
+    };
+    if (const auto* garage = firstActive(kGarageCam)) return at(CameraView::Mode::Garage, *garage);
+    auto* manager = game::LevelManager::instance.getOrNull();
+    auto* bus = manager ? manager->player.getOrNull() : nullptr;
+    if (!bus || !bus->activeInHierarchy()) return;
+    const int b = engine.getInt(game::keys::CurrentPlayer);
+    const bool known = b >= 0 && b < 4;
+    if (const auto* cut = firstActive(kAnimCam)) return at(CameraView::Mode::CutScene, *cut);
+    if (known)
+        if (const auto* dash = firstActive(kDashboard0 + b)) return at(CameraView::Mode::Dashboard, *dash);
+    if (known)
+        if (const auto* close = firstActive(kCamera0 + 2 * b)) return at(CameraView::Mode::Close, *close);
+    if (known)
+        if (const auto* wide = firstActive(kCamera0 + 2 * b + 1)) return at(CameraView::Mode::Wide, *wide);
+    at(CameraView::Mode::Chase, *bus);
+    for (const auto* drive : named_[kDriveCamera]) {
+        if (auto* dc = drive->componentOrNull<vehicle::DrivingCamera>()) cam.orbit = dc->orbit;
+        break;  // the first of that name, active or not
+    }
+}
+
+// ---- the menu, the ads, the whole frame -----------------------------------------------------------------
 
 void FrameBuilder::collectMenu(engine::Engine& engine, Frame& frame) {
     auto& g = frame.garage;
@@ -579,18 +936,15 @@ void FrameBuilder::collectMenu(engine::Engine& engine, Frame& frame) {
     g.boughtAt = boughtAt_;
     if (frame.screen != Screen::Menu) return;
 
-    if (active(engine, "TrainPanel") || active(engine, "MainPanel"))
-        for (int i = 0; i < 4; ++i) {
-            char name[] = "Train[0]";
-            name[6] = static_cast<char>('0' + i);
-            if (active(engine, name)) g.onShow = i;
-        }
+    if (active(kTrainPanel) || active(kMainPanel))
+        for (int i = 0; i < 4; ++i)
+            if (active(kTrain0 + i)) g.onShow = i;
     if (g.onShow >= 0) {
         g.owned = mask & (1 << g.onShow);
         for (const auto& t : frame.texts)
             if (t.name == "Text1") std::from_chars(t.text.data(), t.text.data() + t.text.size(), g.price);
     }
-    if (active(engine, "loadPanel")) {
+    if (active(kLoadPanel)) {
         // The first half is the menu's fixed wait before the load begins; the second half the real load.
         if (menuLoadSince_ < 0.0) menuLoadSince_ = engine.time();
         double f = 0.5 * std::min(1.0, (engine.time() - menuLoadSince_) / kMenuLoadWait);
@@ -639,30 +993,19 @@ void FrameBuilder::fixViews(Frame& frame) {
 
 void FrameBuilder::build(engine::Engine& engine, const adsdk::AdNetwork& ads, Frame& frame) {
     engine_ = &engine;
-    refreshPathCache(engine);
-    arena_.clear();
-    scene_.clear();
-    panelPaths_.clear();
-    buttonPaths_.clear();
-    textPaths_.clear();
-    imagePaths_.clear();
-    treePaths_.clear();
-    frame.panels.clear();
-    frame.items.clear();
-    frame.buttons.clear();
-    frame.texts.clear();
-    frame.images.clear();
-    frame.hints.clear();
-    frame.tree.clear();
+    bind(engine);
     frame.world.clear();
     frame.ads.clear();
-    frame.numberEntry = false;
-    frame.highestNumber = 0;
     frame.bus = {};
     frame.controls = {};
+    frame.camera = {};
+    frame.road = {};
     frame.garage = {};
     frame.outcome = {};
     frame.loading = {};
+    frame.attempt = 0;
+    frame.cutScene = false;
+    frame.sceneLoad = engine.scenes().switches();
 
     frame.scene = engine.scenes().activeName();
     frame.frame = static_cast<int>(engine.frame());
@@ -679,25 +1022,28 @@ void FrameBuilder::build(engine::Engine& engine, const adsdk::AdNetwork& ads, Fr
 
     frame.sky.material = engine.render().sky();
     frame.sky.ambient = engine.render().ambient();
-    frame.sky.night = active(engine, "nightlight");
+    frame.sky.night = active(kNightlight);
     // A level's rain is "Rain"; the menu's sky preset has its own "rain".
-    frame.sky.rain = active(engine, "Rain") || active(engine, "rain");
-    frame.sky.sun = active(engine, "DirLight") || active(engine, "directionLight");
+    frame.sky.rain = active(kRainLevel) || active(kRainMenu);
+    frame.sky.sun = active(kDirLight) || active(kDirectionLight);
 
     collectAds(ads, frame);
-    engine.scenes().forEachRoot([&](engine::SceneObject& root) {
-        visit(root, -1, false, frame);
-        collectTree(root, -1, frame);
-    });
-    // A full-screen ad takes all input, as on a phone.
-    if (frame.fullScreenAd())
-        for (auto& b : frame.buttons) b.pressable = false;
-    assignKeys(frame);
+    // The UI's objects and their order change only when one is switched, added or goes.
+    if (bindEveryFrame_ || &frame != walkedFrame_ || engine.worldVersion() != walkedWorld_ ||
+        engine.activity() != walkedActivity_) {
+        walkUi(engine, frame);
+        walkedFrame_ = &frame;
+        walkedWorld_ = engine.worldVersion();
+        walkedActivity_ = engine.activity();
+    }
+    refreshUi(frame);
     collectLevel(engine, frame);
+    collectControls(frame);
+    collectCamera(engine, frame);
+    collectWorld(frame);
     collectMenu(engine, frame);
     if (frame.screen == Screen::Splash)
         frame.loading = {true, static_cast<float>(std::min(1.0, frame.gameTime / kSplashSeconds))};
-    fixViews(frame);
     engine_ = nullptr;
 }
 

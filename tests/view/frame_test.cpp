@@ -8,6 +8,7 @@
 #include <map>
 #include <new>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,55 @@ void operator delete[](void* p, std::size_t) noexcept {
 
 namespace view {
 namespace {
+
+// Everything a frame says, as text: two frames that print the same say the same.
+std::string describe(const Frame& f) {
+    std::ostringstream o;
+    auto v3 = [&](glm::vec3 v) { o << v.x << ',' << v.y << ',' << v.z << ' '; };
+    auto q4 = [&](glm::quat q) { o << q.x << ',' << q.y << ',' << q.z << ',' << q.w << ' '; };
+    o << f.scene << ' ' << static_cast<int>(f.screen) << ' ' << f.frame << ' ' << f.coins << ' ' << f.level
+      << ' ' << f.numberEntry << ' ' << f.highestNumber << ' ' << f.attempt << '\n';
+    for (const auto& p : f.panels)
+        o << "panel " << p.name << ' ' << p.path << ' ' << p.title << ' ' << p.parent << '\n';
+    for (const auto& i : f.items)
+        o << "item " << static_cast<int>(i.kind) << ' ' << i.index << ' ' << i.panel << '\n';
+    for (const auto& b : f.buttons)
+        o << "button " << b.op << ' ' << b.arg.value_or(-1) << ' ' << b.path << ' ' << b.caption << ' '
+          << b.key << ' ' << b.keyName << ' ' << b.pressable << b.locked << b.chosen << b.firstOfOp << ' '
+          << b.panel << '\n';
+    for (const auto& t : f.texts)
+        o << "text " << t.path << ' ' << t.text << ' ' << t.warning << ' ' << t.panel << '\n';
+    for (const auto& i : f.images) o << "image " << i.path << ' ' << i.enabled << ' ' << i.panel << '\n';
+    for (const auto& h : f.hints) o << "hint " << h << '\n';
+    for (const auto& n : f.tree)
+        o << "node " << n.path << ' ' << n.parent << ' ' << n.text << ' ' << n.imageOn << ' ' << n.op << ' '
+          << n.pressable << n.locked << '\n';
+    for (const auto& w : f.world) {
+        o << "world " << static_cast<int>(w.kind) << ' ' << w.id << ' ' << static_cast<int>(w.draw) << ' '
+          << w.model << ' ' << w.name << ' ';
+        v3(w.position);
+        q4(w.rotation);
+        v3(w.size);
+        o << '\n';
+    }
+    const auto& b = f.bus;
+    o << "bus " << b.inPlay << b.visible << ' ' << b.index << ' ' << b.speed << ' ' << b.hits << ' '
+      << static_cast<int>(b.camera) << ' ' << b.engineOff << b.engineRunning << b.beltOpen << b.seatBelt
+      << b.lightsOn << ' ';
+    v3(b.position);
+    v3(b.size);
+    o << "\ncamera " << static_cast<int>(f.camera.mode) << ' ' << f.camera.fovDegrees << ' ' << f.camera.orbit
+      << ' ';
+    v3(f.camera.position);
+    q4(f.camera.rotation);
+    o << "\ncontrols " << static_cast<int>(f.controls.scheme) << f.controls.steering << f.controls.gasCalling
+      << f.controls.gasHint << " road " << f.road.shown << ' ' << f.road.length << " garage "
+      << f.garage.onShow << f.garage.owned << f.garage.price << " outcome "
+      << static_cast<int>(f.outcome.kind) << f.outcome.earned << " loading " << f.loading.shown
+      << f.loading.progress << " sky " << f.sky.material << f.sky.night << f.sky.rain << f.sky.sun << " ads "
+      << f.ads.size() << '\n';
+    return o.str();
+}
 
 // ---- key rules on a small scene of buttons ------------------------------------------------------------
 
@@ -459,6 +509,83 @@ TEST_F(Played, TheGarageMarksTheBusInUseAndConfirmsAPurchase) {
     EXPECT_EQ(frame_.coins, 5150 - 2000);
     play("press selectTrain\nwait 0.5\n");
     EXPECT_EQ(frame_.garage.inUse, 1);
+}
+
+TEST_F(Played, WhatIsBoundOnceReadsAsAFreshWalkOfTheSceneWould) {
+    // A second builder binds and walks everything every frame: the two must agree on every screen,
+    // through switches, a camera change, a hit, a night level and the outcome menus.
+    FrameBuilder fresh;
+    fresh.setBindEveryFrame(true);
+    Frame other;
+    auto parsed =
+        app::parseScript("set coin_collect 3000\n" + toLevel(2) +
+                         "press ChangeCamera\nframes 3\npress ChangeCamera\nframes 3\n"
+                         "drive 1 0.3\nwait 2\ncontact GameOver\nwait 1\ncontact finishline\nwait 5\n"
+                         "ad close\npress OnRestartClick\nwait 9\n");
+    ASSERT_TRUE(parsed.ok());
+    int compared = 0;
+    for (const auto& c : parsed.commands) {
+        runner_.execute(c.action);
+        build();
+        fresh.build(game_.engine(), game_.ads(), other);
+        ASSERT_EQ(describe(frame_), describe(other)) << "after line " << c.line;
+        ++compared;
+    }
+    EXPECT_GT(compared, 40);
+}
+
+TEST_F(Played, WorldObjectsKeepTheirIdsAndSayWhatToDraw) {
+    play(toLevel(1));
+    ASSERT_EQ(frame_.screen, Screen::Level);
+    std::map<std::uint32_t, std::string> ids;
+    std::map<Draw, int> draws;
+    for (const auto& o : frame_.world) {
+        EXPECT_GT(o.id, 0u);
+        EXPECT_TRUE(ids.emplace(o.id, std::string(o.name)).second) << "one id, one object: " << o.name;
+        ++draws[o.draw];
+    }
+    EXPECT_EQ(draws[Draw::Road], static_cast<int>(scenes::planLevel(1).road.size()));
+    EXPECT_EQ(draws[Draw::BusBody], 1);
+    EXPECT_GT(draws[Draw::Walker], 0);
+    EXPECT_EQ(draws[Draw::Building], 1) << "the day town";
+    for (const auto& o : frame_.world)
+        if (o.draw == Draw::BusBody) {
+            EXPECT_EQ(o.model, frame_.bus.index);
+            EXPECT_EQ(o.size, frame_.bus.size) << "the body's box";
+        }
+    EXPECT_EQ(frame_.camera.mode, CameraView::Mode::Chase);
+    EXPECT_EQ(frame_.camera.position, frame_.bus.position);
+    EXPECT_TRUE(frame_.road.shown);
+    EXPECT_EQ(frame_.road.centreX(40.0f), scenes::roadCentre(1, 40.0f).x);
+    EXPECT_NE(frame_.attempt, 0u);
+
+    // Driving on, the same objects keep their ids; a new attempt is a new number.
+    const auto attempt = frame_.attempt;
+    play("drive 1 0\nwait 1\n");
+    for (const auto& o : frame_.world)
+        if (auto it = ids.find(o.id); it != ids.end()) {
+            EXPECT_EQ(it->second, o.name);
+        }
+    play("press OnPauseClick\nframes 2\npress OnRestartClick\nwait 6\nad close\nwait 1\n");
+    ASSERT_EQ(frame_.screen, Screen::Level);
+    EXPECT_NE(frame_.attempt, attempt);
+    play("press ChangeCamera\nframes 3\n");
+    EXPECT_NE(frame_.camera.mode, CameraView::Mode::Chase);
+}
+
+TEST_F(Played, TheGarageIsSeenThroughItsCameraWithItsModels) {
+    play(toLevel(1).substr(0, toLevel(1).find("press SelectFirst")));
+    ASSERT_EQ(frame_.screen, Screen::Menu);
+    EXPECT_EQ(frame_.camera.mode, CameraView::Mode::Garage);
+    EXPECT_EQ(frame_.camera.fovDegrees, 60.0f);
+    int models = 0;
+    for (const auto& o : frame_.world)
+        if (o.draw == Draw::GarageModel) {
+            ++models;
+            EXPECT_EQ(o.model, frame_.garage.onShow);
+        }
+    EXPECT_EQ(models, 1) << "the bus on show";
+    EXPECT_FALSE(frame_.road.shown);
 }
 
 TEST_F(Played, ASteadyFrameIsBuiltWithoutAllocating) {

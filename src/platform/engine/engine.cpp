@@ -79,6 +79,7 @@ void Engine::retrySaveNowAndThen() {
 }
 
 void Engine::dropDeadComponents() {
+    ++worldVersion_;
     updateList_.clear();
     buttons_.clear();
     panels_.clear();
@@ -138,6 +139,7 @@ const Component* Engine::firstComponentAfter(const SceneObject& object) const {
 }
 
 void Engine::componentAdded(const std::shared_ptr<Component>& c, const SceneObject& object) {
+    ++worldVersion_;
     if (structureDirty_) return;
     // A body changes which body the colliders under it belong to: that takes the rebuild.
     if (inTick_ || c->type() == componentType<Rigidbody>()) {

@@ -106,6 +106,13 @@ public:
     /// Validation builds (BUSGAME_VALIDATE) run it at the end of every frame and abort on a finding.
     [[nodiscard]] std::vector<std::string> validate() const;
 
+    /// Moves on whenever the world's set of objects or components may have changed (a scene switch, a
+    /// component attached, an object marked for destruction or gone): what a reader bound stays valid
+    /// while it stands still.
+    [[nodiscard]] uint64_t worldVersion() const { return worldVersion_; }
+    /// Moves on whenever a live object is switched on or off.
+    [[nodiscard]] uint64_t activity() const { return activity_; }
+
 private:
     // What the world tells the engine when its structure changes.
     friend class Scene;
@@ -114,7 +121,10 @@ private:
     friend class TestAccess;  // the engine tests' corruption helper; nothing in src/ defines it
 
     /// Tells the engine the set of components changed, so the update list is rebuilt.
-    void markStructureDirty() { structureDirty_ = true; }
+    void markStructureDirty() {
+        structureDirty_ = true;
+        ++worldVersion_;
+    }
     /// Lets go of the components of objects that left the world (scene switch, destruction) at once.
     void dropDeadComponents();
     /// Some live object was switched on or off (physics re-reads which boxes are in play).
@@ -136,6 +146,7 @@ private:
     void markDestroyPending() {
         destroyPending_ = true;
         ++changes_;
+        ++worldVersion_;
     }
 
     // Read on every wait and every clock look-up of a component: inline, not a call into another file.
@@ -169,6 +180,7 @@ private:
     float volume_ = 1.0f;
     uint64_t frame_ = 0;
     uint64_t activity_ = 0;
+    uint64_t worldVersion_ = 0;
 
     // Cached flat list of every component of the live world, in scene order (rebuilt when it changes);
     // it owns them strongly, so the raw pointers of the update list stay valid until the next rebuild.

@@ -82,6 +82,7 @@ void SceneManager::replaceWith(const std::string& name) {
     // The old scene goes first (its delayed calls and sequences with it), then the new one is built whole
     // and only then made live, so every awake of the scene runs before any start.
     collectRoots();
+    ++switches_;
     for (auto& r : active_->roots()) r->setLive(false);
     active_ = std::make_unique<Scene>(name);
     engine_.markStructureDirty();

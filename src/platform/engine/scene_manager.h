@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -37,6 +38,9 @@ public:
     /// Objects marked to survive loads, in the order they were marked.
     [[nodiscard]] const std::vector<std::shared_ptr<SceneObject>>& persistent() const { return persistent_; }
     [[nodiscard]] bool loadPending() const { return !loads_.empty(); }
+    /// How many times a scene replaced the one before (the first scene included): a new number is a new
+    /// set of objects, even for the same scene loaded again.
+    [[nodiscard]] uint64_t switches() const { return switches_; }
 
     /// Every root in search order: the scene's roots, then the persistent objects.
     template <class F>
@@ -70,6 +74,7 @@ private:
     std::unique_ptr<Scene> active_;
     std::vector<std::shared_ptr<SceneObject>> persistent_;
     std::vector<std::shared_ptr<SceneLoad>> loads_;
+    uint64_t switches_ = 0;
 };
 
 }  // namespace engine
