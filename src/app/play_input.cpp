@@ -1,7 +1,6 @@
 #include "app/play_input.h"
 
-#include "level/level_manager.h"
-#include "platform/vehicle/car_controller.h"
+#include "level/bus_state.h"
 
 namespace app {
 
@@ -15,10 +14,7 @@ PlayInput PlayInput::direct(GameApp& game, double step) {
         game.engine().input().tap(button);
     };
     in.drive = [](float throttle, float steer) {
-        auto* manager = game::LevelManager::instance.getOrNull();
-        auto* bus = manager ? manager->player.getOrNull() : nullptr;
-        if (auto* car = bus ? bus->getComponent<vehicle::CarController>().getOrNull() : nullptr)
-            car->setInput(throttle, steer);
+        if (auto* car = game::bus::controllerOrNull()) car->setInput(throttle, steer);
     };
     in.closeAd = [&game] { game.ads().closeTop(); };
     in.earnReward = [&game] { game.ads().earnReward(); };

@@ -1,9 +1,9 @@
 #include "runner/runner.h"
-#include "runner/scene_query.h"
 
 #include <cmath>
 #include <type_traits>
 
+#include "level/bus_state.h"
 #include "level/level_manager.h"
 #include "level/player_collision.h"
 #include "platform/engine/animator.h"
@@ -18,6 +18,7 @@
 #include "platform/vehicle/car_controller.h"
 #include "platform/vehicle/driving_camera.h"
 #include "platform/vehicle/mobile_control_type.h"
+#include "runner/scene_query.h"
 
 namespace app {
 namespace {
@@ -27,19 +28,24 @@ double round3(double v) {
     double r = std::round(v * 1000.0) / 1000.0;
     return r == 0.0 ? 0.0 : r;
 }
-nlohmann::json vec(glm::vec3 v) { return {round3(v.x), round3(v.y), round3(v.z)}; }
-nlohmann::json colour(glm::vec4 c) { return {round3(c.r), round3(c.g), round3(c.b), round3(c.a)}; }
-
+nlohmann::json vec(glm::vec3 v) {
+    return {round3(v.x), round3(v.y), round3(v.z)};
+}
+nlohmann::json colour(glm::vec4 c) {
+    return {round3(c.r), round3(c.g), round3(c.b), round3(c.a)};
+}
 
 }  // namespace
 
-Runner::Runner(GameApp& game, std::FILE* out, Options options) : game_(game), writer_(game.engine(), out), options_(options) {
+Runner::Runner(GameApp& game, std::FILE* out, Options options)
+    : game_(game), writer_(game.engine(), out), options_(options) {
     if (out) writer_.attach();
 }
 
 void Runner::boot() {
     sink_.emplace([this](engine::LogLevel level, std::string_view text) {
-        writer_.write("log", {{"level", level == engine::LogLevel::Error ? "error" : "info"}, {"text", text}});
+        writer_.write("log",
+                      {{"level", level == engine::LogLevel::Error ? "error" : "info"}, {"text", text}});
     });
     endAtQuit_ = true;
     writer_.endAt("quit");
@@ -58,11 +64,7 @@ void Runner::run(const std::vector<Command>& commands) {
 }
 
 void Runner::applyDrive() {
-    auto manager = game::LevelManager::instance.getOrNull();
-    if (!manager) return;
-    auto player = manager->player.getOrNull();
-    if (!player) return;
-    if (auto car = player->getComponent<vehicle::CarController>().getOrNull())
+    if (auto* car = game::bus::controllerOrNull())
         car->setInput(static_cast<float>(throttle_), static_cast<float>(steer_));
 }
 
@@ -77,7 +79,8 @@ void Runner::frames(int64_t n) {
 
 void Runner::tap(const std::string& path) {
     engine::Ref<engine::Button> button;
-    if (auto object = SceneQuery(game_.engine()).resolvePath(path)) button = object->getComponent<engine::Button>();
+    if (auto object = SceneQuery(game_.engine()).resolvePath(path))
+        button = object->getComponent<engine::Button>();
     game_.engine().input().tap(button);
 }
 
@@ -178,7 +181,8 @@ void Runner::execute(const Action& action) {
             } else if constexpr (std::is_same_v<T, cmd::AdReward>) {
                 game_.ads().earnReward();
             } else if constexpr (std::is_same_v<T, cmd::AppState>) {
-                game_.ads().setAppState(c.background ? adsdk::AppState::Background : adsdk::AppState::Foreground);
+                game_.ads().setAppState(c.background ? adsdk::AppState::Background
+                                                     : adsdk::AppState::Foreground);
             } else if constexpr (std::is_same_v<T, cmd::Show>) {
                 writer_.write("object", describeObject(c.name));
             } else if constexpr (std::is_same_v<T, cmd::Store>) {

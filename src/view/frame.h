@@ -278,8 +278,12 @@ struct Frame {
     bool numberEntry = false;             ///< numbered buttons on screen: digits type a number
     int highestNumber = 0;                ///< highest number on a numbered button
 
-    int coins = 0;  ///< the balance (the saved count)
-    int level = 0;  ///< the saved level number
+    int coins = 0;         ///< the balance (the saved count)
+    int level = 0;         ///< the saved level number
+    int levelsPlayed = 0;  ///< the saved progress: levels finished
+    int soundSetting = 0;  ///< the saved sound choice
+    float timeScale = 1.0f;
+    float volume = 1.0f;
     bool soundOn = true;
     bool networkOn = true;
     bool appInFront = true;

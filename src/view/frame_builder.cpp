@@ -1013,6 +1013,10 @@ void FrameBuilder::build(engine::Engine& engine, const adsdk::AdNetwork& ads, Fr
     frame.gameTime = engine.time();
     frame.coins = engine.getInt(game::keys::coin_collect);
     frame.level = engine.getInt(game::keys::levelNumber);
+    frame.levelsPlayed = engine.getInt(game::keys::LevelPlayed);
+    frame.soundSetting = engine.getInt(game::keys::Sound);
+    frame.timeScale = engine.timeScale();
+    frame.volume = engine.volume();
     frame.soundOn = engine.volume() > 0.0f;
     frame.networkOn = engine.app().internetReachable();
     frame.appInFront = ads.appState() == adsdk::AppState::Foreground;

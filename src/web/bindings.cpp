@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "web/frame_packer.h"
 #include "web/script_session.h"
 #include "web/store_name.h"
 #include "web/web_session.h"
@@ -54,11 +55,22 @@ std::string storeFileFor(const std::string& storeName) {
     return web::storeFile(storeName).value_or("");
 }
 
+// The packed frame in place: a view over the module's memory, no copy (web/js/frame_reader.js reads it).
+val frameSlots(const web::WebSession& session) {
+    const auto& slots = session.frameSlots();
+    return val(emscripten::typed_memory_view(slots.size(), slots.data()));
+}
+
+std::string uiOf(const web::WebSession& session) {
+    return session.ui();
+}
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(busgame) {
     emscripten::function("playScript", &playScriptForPage);
     emscripten::function("storeFile", &storeFileFor);
+    emscripten::function("frameLayout", &web::FramePacker::layoutJson);
     emscripten::class_<web::WebSession>("WebSession")
         .constructor(&makeSession)
         .function("boot", &web::WebSession::boot)
@@ -70,7 +82,9 @@ EMSCRIPTEN_BINDINGS(busgame) {
         .function("adReward", &web::WebSession::adReward)
         .function("setBackground", &web::WebSession::setBackground)
         .function("setNetwork", &web::WebSession::setNetwork)
-        .function("frame", &web::WebSession::frame)
+        .function("exportFrame", &web::WebSession::exportFrame)
+        .function("frameSlots", &frameSlots)
+        .function("ui", &uiOf)
         .function("state", &web::WebSession::state)
         .function("takeEvents", &web::WebSession::takeEvents)
         .function("set", &web::WebSession::set)

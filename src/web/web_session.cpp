@@ -6,10 +6,8 @@
 #include <vector>
 
 #include "app/store_location.h"
-#include "level/level_manager.h"
 #include "platform/engine/button.h"
 #include "platform/engine/memory_store.h"
-#include "platform/vehicle/car_controller.h"
 #include "runner/scene_query.h"
 #include "web/syncing_store.h"
 
@@ -39,11 +37,8 @@ WebSession::WebSession(const std::string& storeFile, std::function<void()> saved
         logWriter_->write("log",
                           {{"level", level == engine::LogLevel::Error ? "error" : "info"}, {"text", text}});
     });
-    export_ = std::make_unique<SceneExport>(*game_);
-    // Every load builds new objects, even of the same scene again (a restart): the page starts afresh.
-    game_->engine().trace().listen([this](std::string_view kind, const nlohmann::json&) {
-        if (kind == "scene") sceneLoaded_ = true;
-    });
+    // The page steps frames of its own length (tick); every other action goes through the play input.
+    input_ = app::PlayInput::direct(*game_, 1.0 / 60.0);
 }
 
 WebSession::~WebSession() {
@@ -54,35 +49,26 @@ WebSession::~WebSession() {
 }
 
 void WebSession::boot() {
-    game_->boot();
-}
-
-void WebSession::applyDrive() {
-    auto* manager = game::LevelManager::instance.getOrNull();
-    auto* bus = manager ? manager->player.getOrNull() : nullptr;
-    if (!bus) return;
-    if (auto* car = bus->getComponent<vehicle::CarController>().getOrNull()) car->setInput(throttle_, steer_);
+    input_.boot();
 }
 
 void WebSession::tick(double seconds) {
-    applyDrive();
+    // The driving input is held until changed: the bus of a level loaded meanwhile gets it too.
+    input_.drive(throttle_, steer_);
     game_->tick(std::clamp(seconds, 0.0, kLongestFrame));
-    if (sceneLoaded_) {
-        sceneLoaded_ = false;
-        export_->reset();
-    }
 }
 
 void WebSession::press(const std::string& op, int arg) {
-    game_->engine().input().press(op, arg < 0 ? std::nullopt : std::optional<int>(arg));
+    input_.press(op, arg < 0 ? std::nullopt : std::optional<int>(arg));
 }
 
 void WebSession::tap(const std::string& path) {
     // This very button, through the input queue and under its rules (it reaches the second of three mode
     // buttons, which a press of the operation would not).
     engine::Ref<engine::Button> button;
-    if (auto* object = app::SceneQuery(game_->engine()).resolvePath(path).getOrNull()) button = object->getComponent<engine::Button>();
-    game_->engine().input().tap(button);
+    if (auto* object = app::SceneQuery(game_->engine()).resolvePath(path).getOrNull())
+        button = object->getComponent<engine::Button>();
+    input_.tap(path, button);
 }
 
 void WebSession::drive(double throttle, double steer) {
@@ -91,22 +77,23 @@ void WebSession::drive(double throttle, double steer) {
 }
 
 void WebSession::adClose() {
-    game_->ads().closeTop();
+    input_.closeAd();
 }
 void WebSession::adReward() {
-    game_->ads().earnReward();
+    input_.earnReward();
 }
 
 void WebSession::setBackground(bool background) {
-    game_->ads().setAppState(background ? adsdk::AppState::Background : adsdk::AppState::Foreground);
+    input_.appState(background);
 }
 
 void WebSession::setNetwork(bool online) {
-    game_->engine().app().setInternetReachable(online);
+    input_.network(online);
 }
 
-std::string WebSession::frame() {
-    return export_->frame().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+void WebSession::exportFrame() {
+    builder_.build(game_->engine(), game_->ads(), view_);
+    packer_.pack(view_);
 }
 
 std::string WebSession::state() {

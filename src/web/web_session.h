@@ -5,10 +5,13 @@
 #include <string>
 
 #include "app/game_app.h"
+#include "app/play_input.h"
 #include "platform/engine/debug.h"
 #include "runner/runner.h"
 #include "runner/trace_writer.h"
-#include "web/scene_export.h"
+#include "view/frame.h"
+#include "view/frame_builder.h"
+#include "web/frame_packer.h"
 
 namespace web {
 
@@ -45,8 +48,13 @@ public:
     /// Network reachability as the browser reports it.
     void setNetwork(bool online);
 
-    /// The frame's view as JSON text.
-    [[nodiscard]] std::string frame();
+    /// Builds the frame's view and packs it for the page (web/frame_layout.h): read it through
+    /// frameSlots() and, when the head's uiVersion moved, ui().
+    void exportFrame();
+    /// The packed frame's slots (valid until the next exportFrame).
+    [[nodiscard]] const std::vector<std::uint32_t>& frameSlots() const { return packer_.slots(); }
+    /// The packed frame's UI as JSON text.
+    [[nodiscard]] const std::string& ui() const { return packer_.ui(); }
     /// The runner's `state` line fields as JSON text.
     [[nodiscard]] std::string state();
     /// The trace lines written since the last call, one JSON object a line.
@@ -61,16 +69,16 @@ public:
     [[nodiscard]] const std::string& storeProblem() const { return storeProblem_; }
 
 private:
-    void applyDrive();
-
     std::string storeProblem_;
     std::FILE* events_;
     std::unique_ptr<app::GameApp> game_;
     std::unique_ptr<app::Runner> runner_;
     std::unique_ptr<app::TraceWriter> logWriter_;
     std::unique_ptr<engine::ScopedLogSink> logSink_;
-    std::unique_ptr<SceneExport> export_;
-    bool sceneLoaded_ = false;
+    app::PlayInput input_;  // every action of the person and the world goes through it, as the terminal's do
+    view::FrameBuilder builder_;
+    view::Frame view_;  // rebuilt every frame; its buffers keep their capacity
+    FramePacker packer_;
     float throttle_ = 0.0f;
     float steer_ = 0.0f;
 };

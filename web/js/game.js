@@ -9,6 +9,7 @@ import { Ads } from './ads.js';
 import { Hud } from './hud.js';
 import { Ghost } from './ghost.js';
 import { AppShell } from './offline.js';
+import { FrameReader, PageFrame } from './frame_reader.js';
 
 function notice(text, seconds = 6) {
   const el = document.getElementById('notice');
@@ -16,13 +17,6 @@ function notice(text, seconds = 6) {
   el.hidden = false;
   clearTimeout(notice.timer);
   if (seconds > 0) notice.timer = setTimeout(() => { el.hidden = true; }, seconds * 1000);
-}
-
-// The level layout answers to "GamePlay" (from the menu) and "Gameplay" (from a level): one scene.
-function readFrame(session) {
-  const frame = JSON.parse(session.frame());
-  frame.inLevel = frame.scene === 'GamePlay' || frame.scene === 'Gameplay';
-  return frame;
 }
 
 /** Plays the game on the save named `storeName` (its `slot`, loaded; null: in memory), until it quits;
@@ -52,7 +46,10 @@ export async function playGame(Module, storeName, slot, worker) {
   const ghost = new Ghost(storeName, view.scene);
   const shell = new AppShell(worker);
 
-  let frame = readFrame(session);
+  // The frame is read from the module's memory in place; the UI text crosses only when it changed.
+  const frames = new PageFrame(new FrameReader(Module, session));
+  let frame = frames.next();
+  let uiShown = -1;
   window.busgameState = () => JSON.parse(session.state());
   window.busgameFrame = () => frame;
   window.busgameInput = () => controls.snapshot();
@@ -117,9 +114,13 @@ export async function playGame(Module, storeName, slot, worker) {
         if (e.level === 'error') console.warn(e.text);
       }
     }
-    frame = readFrame(session);
+    frame = frames.next();
     const t2 = performance.now();
-    ui.render(frame);
+    // The DOM of the scene's UI is touched only when the UI changed.
+    if (frame.uiVersion !== uiShown) {
+      ui.render(frame);
+      uiShown = frame.uiVersion;
+    }
     hud.render(frame, ui);
     controls.render(frame, ui);
     ads.render(frame);

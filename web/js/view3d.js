@@ -233,8 +233,9 @@ export class View3D {
         g.add(m(this.mat.finish, s[0], 1.2, 0.2, -s[1] / 2 + 6));
         break;
       }
-      case 'banner': break;  // drawn with the finish line
-      case 'bus': {
+      case 'kerb': break;  // the road's edges stand for themselves
+      case 'bus':
+      case 'garageBus': {
         const bus = this.makeBus(o.i ?? 0, s);
         // The garage shows scale models on a stand the camera circles closely.
         if (this.inMenu) bus.scale.setScalar(0.6);
@@ -397,7 +398,7 @@ export class View3D {
 
   placeCamera(frame, dt) {
     const cam = frame.camera;
-    const fov = cam.mode === 'dashboard' ? 70 : 60;
+    const fov = cam.fov ?? 60;
     if (this.camera.fov !== fov) {
       this.camera.fov = fov;
       this.camera.updateProjectionMatrix();
