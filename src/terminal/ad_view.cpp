@@ -77,7 +77,8 @@ void AdView::paintFullScreen(PaintContext& ctx, const PlayInput& input, int x, i
         const std::string reward = "[r] Watch to the end: earn the reward";
         const int rx = x + (w - static_cast<int>(reward.size())) / 2;
         c.text(rx, mid + 3, reward, Style::Toast);
-        ctx.hits.push_back({rx, mid + 3, static_cast<int>(reward.size()), 1, [&input] { input.earnReward(); }});
+        ctx.hits.push_back(
+            {rx, mid + 3, static_cast<int>(reward.size()), 1, [&input] { input.earnReward(); }});
     }
 }
 

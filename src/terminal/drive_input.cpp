@@ -21,7 +21,7 @@ bool DriveInput::held(Key key, double now) const {
     return now - h.last <= window;
 }
 
-void DriveInput::update(double now, vehicle::MobileControlType scheme, bool steeringShown) {
+void DriveInput::update(double now, view::Controls::Scheme scheme, bool steeringShown) {
     float dt = lastUpdate_ < 0.0 ? 0.0f : static_cast<float>(std::max(0.0, now - lastUpdate_));
     lastUpdate_ = now;
     bool up = held(Key::Up, now), down = held(Key::Down, now);
@@ -31,7 +31,7 @@ void DriveInput::update(double now, vehicle::MobileControlType scheme, bool stee
     pendingSteps_ = 0;
     bool left = held(Key::Left, now), right = held(Key::Right, now);
     switch (scheme) {
-        case vehicle::MobileControlType::TouchButtons: {
+        case view::Controls::Scheme::Buttons: {
             if (!steeringShown) {
                 steer_ = 0.0f;
                 break;
@@ -45,12 +45,12 @@ void DriveInput::update(double now, vehicle::MobileControlType scheme, bool stee
             }
             break;
         }
-        case vehicle::MobileControlType::Gyro:
+        case view::Controls::Scheme::Tilt:
             // The phone stays where it was tilted: no self-centring.
             tilt_ = std::clamp(tilt_ + static_cast<float>(steps) * kTiltStep, -kTiltMax, kTiltMax);
             steer_ = tilt_ / kTiltMax;
             break;
-        case vehicle::MobileControlType::SteeringWheel:
+        case view::Controls::Scheme::Wheel:
             if (!steeringShown) {
                 wheel_ = 0.0f;
                 steer_ = 0.0f;

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/vehicle/mobile_control_type.h"
+#include "view/frame.h"
 
 namespace app {
 
@@ -29,7 +29,7 @@ public:
     void press(Key key, double now);
     /// Advances to real time `now` under the given scheme; `steeringShown` is whether the scheme's steering
     /// controls are on screen (levels 1 and 2 show none; tilting the phone works without controls).
-    void update(double now, vehicle::MobileControlType scheme, bool steeringShown);
+    void update(double now, view::Controls::Scheme scheme, bool steeringShown);
     /// Forgets held keys, the tilt and the wheel (a new level).
     void reset();
 

@@ -84,12 +84,6 @@ const char* LevelView::viewName(view::Camera camera) {
     return "";
 }
 
-const scenes::LevelPlan* LevelView::plan(int levelNumber) {
-    if (levelNumber < 1 || levelNumber > scenes::kLevelCount) return nullptr;
-    if (!plan_ || plan_->number != levelNumber) plan_ = scenes::planLevel(levelNumber);
-    return &*plan_;
-}
-
 void LevelView::paint(PaintContext& ctx, int x, int y, int w, int h, const DriveInput& drive, int hudTop) {
     const auto& f = ctx.frame;
     const auto& bus = f.bus;
@@ -141,7 +135,7 @@ void LevelView::paint(PaintContext& ctx, int x, int y, int w, int h, const Drive
 void LevelView::paintMap(PaintContext& ctx, const Map& map) {
     const auto& bus = ctx.frame.bus;
     const bool night = ctx.frame.sky.night;
-    const scenes::LevelPlan* p = plan(bus.level);
+    const view::Road* p = ctx.frame.road.shown ? &ctx.frame.road : nullptr;
     const glm::vec3 rootPos = bus.levelOrigin;
     const glm::quat rootInverse = glm::conjugate(bus.levelRotation);
     const Style grass = night ? Style::NightGrass : Style::Grass;
@@ -159,9 +153,9 @@ void LevelView::paintMap(PaintContext& ctx, const Map& map) {
             Style style = grass;
             if (p) {
                 glm::vec3 local = rootInverse * (world - rootPos);
-                if (local.z >= 0.0f && local.z <= p->roadLength) {
-                    float dx = local.x - scenes::roadCentre(p->number, local.z).x;
-                    float half = p->roadWidth * 0.5f;
+                if (local.z >= 0.0f && local.z <= p->length) {
+                    float dx = local.x - p->centreX(local.z);
+                    float half = p->width * 0.5f;
                     if (std::abs(dx) <= half) {
                         style = road;
                         ch = ' ';
@@ -189,7 +183,7 @@ void LevelView::paintObjects(PaintContext& ctx, const Map& map) {
             case Kind::Road:
             case Kind::Bus:
             case Kind::Part:
-                break;  // the road is drawn from the level's plan, the bus last
+                break;  // the road is drawn from its centre line, the bus last; parts are for a 3D view
             case Kind::Obstacle:
                 paintBox(ctx, map, o, '#', Style::Obstacle);
                 break;

@@ -1,7 +1,6 @@
 #pragma once
 #include <optional>
 
-#include "scenes/level_plan.h"
 #include "terminal/drive_input.h"
 #include "terminal/paint_context.h"
 
@@ -43,10 +42,6 @@ private:
     void paintHud(PaintContext& ctx, int x, int y, int w, int h, const DriveInput& drive);
     void paintPanels(PaintContext& ctx, int x, int y, int w, int h);
     void paintLoading(PaintContext& ctx, int x, int y, int w, int h);
-
-    [[nodiscard]] const scenes::LevelPlan* plan(int levelNumber);
-
-    std::optional<scenes::LevelPlan> plan_;
 };
 
 }  // namespace app

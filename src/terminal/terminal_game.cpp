@@ -10,11 +10,8 @@
 #include <vector>
 
 #include "game/game_name.h"
-#include "level/bus_state.h"
-#include "level/level_manager.h"
 #include "platform/engine/button.h"
 #include "platform/vehicle/car_controller.h"
-#include "platform/vehicle/mobile_control_type.h"
 #include "terminal/ad_view.h"
 #include "terminal/terminal_screen.h"
 
@@ -128,9 +125,10 @@ void TerminalGame::press(const view::Button& button) {
     // A button whose operation an earlier one shares (the second mode button): a press would reach the
     // other, so this very button is tapped, through the same queue and under the same rules.
     auto* b = builder_.sceneButton(frame_, button);
-    input_.tap(std::string(button.path),
-               b ? engine::Ref<engine::Button>(std::static_pointer_cast<engine::Button>(b->shared_from_this()))
-                 : engine::Ref<engine::Button>());
+    input_.tap(
+        std::string(button.path),
+        b ? engine::Ref<engine::Button>(std::static_pointer_cast<engine::Button>(b->shared_from_this()))
+          : engine::Ref<engine::Button>());
 }
 
 // F-keys, help and the log: the front-end's own keys, which work in every screen. True when taken.
@@ -262,17 +260,15 @@ void TerminalGame::handleClick(int x, int y) {
 }
 
 void TerminalGame::applyDriving() {
-    auto* manager = game::LevelManager::instance.getOrNull();
-    const uint64_t inPlay = manager ? manager->id() : 0;
-    if (inPlay != levelInPlay_) {
+    // The view of the last frame tells the attempt, the bus and the scheme.
+    if (frame_.attempt != levelInPlay_) {
         // A new level (or none): nothing carries over from the last one.
         drive_.reset();
-        levelInPlay_ = inPlay;
+        levelInPlay_ = frame_.attempt;
     }
-    auto* car = game::bus::controllerOrNull();
-    if (!car) return;
+    if (!frame_.bus.inPlay) return;
     // Steering follows the scheme's on-screen controls: levels 1 and 2 hide them. Tilting needs none.
-    drive_.update(now_, vehicle::mobileControlType(), frame_.controls.steering);
+    drive_.update(now_, frame_.controls.scheme, frame_.controls.steering);
     input_.drive(drive_.throttle(), drive_.steer());
 }
 

@@ -30,29 +30,30 @@
 #include "terminal/level_view.h"
 #include "terminal/paint_context.h"
 #include "terminal/terminal_game.h"
+#include "view/frame.h"
 
 namespace app {
 namespace {
 
 using Key = DriveInput::Key;
-using vehicle::MobileControlType;
+using Scheme = view::Controls::Scheme;
 
 // ---- driving keys under the three control schemes -----------------------------------------------------
 
 TEST(DriveInput, TouchButtonsSteerWhileHeldThenDecay) {
     DriveInput d;
     d.press(Key::Right, 0.0);
-    d.update(0.45, MobileControlType::TouchButtons, true);
+    d.update(0.45, Scheme::Buttons, true);
     EXPECT_FLOAT_EQ(d.steer(), 1.0f) << "a first press bridges the keyboard's delay before it repeats";
-    d.update(0.6, MobileControlType::TouchButtons, true);
+    d.update(0.6, Scheme::Buttons, true);
     EXPECT_GT(d.steer(), 0.0f);
     EXPECT_LT(d.steer(), 1.0f) << "released: the steer falls back";
-    d.update(1.0, MobileControlType::TouchButtons, true);
+    d.update(1.0, Scheme::Buttons, true);
     EXPECT_FLOAT_EQ(d.steer(), 0.0f);
 
     // A repeating key is held only until its repeats stop.
     for (double t = 2.0; t < 2.5; t += 0.03) d.press(Key::Left, t);
-    d.update(2.6, MobileControlType::TouchButtons, true);
+    d.update(2.6, Scheme::Buttons, true);
     EXPECT_FLOAT_EQ(d.steer(), -1.0f);
     EXPECT_FALSE(d.held(Key::Left, 2.68));
 }
@@ -67,29 +68,29 @@ TEST(DriveInput, PedalsGiveThrottleAndBothCancel) {
     for (const auto& c : cases) {
         DriveInput d;
         for (Key k : c.keys) d.press(k, 0.0);
-        d.update(0.1, MobileControlType::Gyro, true);
+        d.update(0.1, Scheme::Tilt, true);
         EXPECT_FLOAT_EQ(d.throttle(), c.throttle) << c.keys.size() << " keys";
     }
 }
 
 TEST(DriveInput, NoSteeringWhileTheSchemeShowsNoSteeringControls) {
-    for (auto scheme : {MobileControlType::TouchButtons, MobileControlType::SteeringWheel}) {
+    for (auto scheme : {Scheme::Buttons, Scheme::Wheel}) {
         DriveInput d;
         d.press(Key::Right, 0.0);
         d.update(0.1, scheme, false);
-        EXPECT_FLOAT_EQ(d.steer(), 0.0f) << vehicle::controlTypeName(scheme);
+        EXPECT_FLOAT_EQ(d.steer(), 0.0f) << static_cast<int>(scheme);
     }
 }
 
 TEST(DriveInput, TiltStepsPersistAndStopAtTheLimit) {
     DriveInput d;
     for (int i = 0; i < 3; ++i) d.press(Key::Right, 0.01 * i);
-    d.update(0.1, MobileControlType::Gyro, true);
+    d.update(0.1, Scheme::Tilt, true);
     EXPECT_FLOAT_EQ(d.tiltAngle(), 3 * DriveInput::kTiltStep);
-    d.update(10.0, MobileControlType::Gyro, true);
+    d.update(10.0, Scheme::Tilt, true);
     EXPECT_FLOAT_EQ(d.steer(), 3 * DriveInput::kTiltStep / DriveInput::kTiltMax) << "the phone stays tilted";
     for (int i = 0; i < 20; ++i) d.press(Key::Left, 11.0 + 0.01 * i);
-    d.update(11.5, MobileControlType::Gyro, true);
+    d.update(11.5, Scheme::Tilt, true);
     EXPECT_FLOAT_EQ(d.tiltAngle(), -DriveInput::kTiltMax);
     EXPECT_FLOAT_EQ(d.steer(), -1.0f);
 }
@@ -98,13 +99,13 @@ TEST(DriveInput, WheelTurnsInStepsAndCentresItself) {
     DriveInput d;
     d.press(Key::Right, 0.0);
     d.press(Key::Right, 0.02);
-    d.update(0.05, MobileControlType::SteeringWheel, true);
+    d.update(0.05, Scheme::Wheel, true);
     EXPECT_FLOAT_EQ(d.wheelAngle(), 2 * DriveInput::kWheelStep);
-    d.update(0.15, MobileControlType::SteeringWheel, true);
+    d.update(0.15, Scheme::Wheel, true);
     EXPECT_FLOAT_EQ(d.wheelAngle(), 2 * DriveInput::kWheelStep) << "held: no centring yet";
-    d.update(0.5, MobileControlType::SteeringWheel, true);
+    d.update(0.5, Scheme::Wheel, true);
     EXPECT_LT(d.wheelAngle(), 2 * DriveInput::kWheelStep);
-    d.update(2.0, MobileControlType::SteeringWheel, true);
+    d.update(2.0, Scheme::Wheel, true);
     EXPECT_FLOAT_EQ(d.wheelAngle(), 0.0f);
     EXPECT_FLOAT_EQ(d.steer(), 0.0f);
 }
@@ -364,13 +365,15 @@ TEST_F(TerminalGameTest, ARestartedLevelStartsWithThePhoneLevel) {
     const uint64_t before = game::LevelManager::instance.id();
     game_.handleKey('r');
     // The reloaded level's manager may sit where the last one was freed: it is still a new level.
-    for (int i = 0; i < 120 && !(game::LevelManager::instance && game::LevelManager::instance.id() != before); ++i)
+    for (int i = 0; i < 120 && !(game::LevelManager::instance && game::LevelManager::instance.id() != before);
+         ++i)
         run(0.1);
     ASSERT_TRUE(game::LevelManager::instance) << screen();
     ASSERT_NE(game::LevelManager::instance.id(), before);
     run(0.1);
     EXPECT_FLOAT_EQ(game_.drive().tiltAngle(), 0.0f);
-    vehicle::setMobileControlType(vehicle::MobileControlType::TouchButtons);  // global: the next test starts clean
+    vehicle::setMobileControlType(
+        vehicle::MobileControlType::TouchButtons);  // global: the next test starts clean
 }
 
 TEST_F(TerminalGameTest, EachModeButtonHasItsOwnKeyAndReachesItsOwnMode) {
@@ -864,10 +867,11 @@ TEST_F(RealTerminal, ARecordedGameReplaysToTheLiveTraceLineForLine) {
                seed = dir_ / "seed.script";
     std::ofstream(seed) << "set coin_collect 2500\nset LevelPlayed 3\n";
     ASSERT_EQ(std::system((binary_.string() + " script " + seed.string() + " --store " + save.string() +
-                           " >/dev/null").c_str()),
+                           " >/dev/null")
+                              .c_str()),
               0);
-    ASSERT_TRUE(tmux_->start(binary_.string() + " play --store " + save.string() + " --record " + script.string() +
-                                 " --trace " + live.string(),
+    ASSERT_TRUE(tmux_->start(binary_.string() + " play --store " + save.string() + " --record " +
+                                 script.string() + " --trace " + live.string(),
                              140, 40));
     waitFor("Collect 150 coins", 15.0);
     press("Enter", "Coins: 2650");
@@ -897,7 +901,9 @@ TEST_F(RealTerminal, ARecordedGameReplaysToTheLiveTraceLineForLine) {
     EXPECT_TRUE(has("network off"));
 
     const auto replayPath = dir_ / "replay.trace";
-    ASSERT_EQ(std::system((binary_.string() + " script " + script.string() + " > " + replayPath.string()).c_str()), 0);
+    ASSERT_EQ(
+        std::system((binary_.string() + " script " + script.string() + " > " + replayPath.string()).c_str()),
+        0);
     const auto was = lines(live), now = lines(replayPath);
     ASSERT_GT(was.size(), 100u);
     for (size_t i = 0; i < std::min(was.size(), now.size()); ++i)
