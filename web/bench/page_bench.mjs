@@ -1,7 +1,8 @@
 // The page's speed on a phone-like budget: Chromium's CPU slowed 4x (CDP Emulation.setCPUThrottlingRate),
 // a level with its scenery driven on the gas pedal for a while. Prints the time to the first frame, the
 // frame-time percentiles and everything the page loaded, gzip-compressed.
-// Usage: node web/bench/page_bench.mjs [--level N] [--seconds S] [--throttle R]
+// Usage: node web/bench/page_bench.mjs [--port P] [--level N] [--seconds S] [--throttle R]
+// (--port: serve the page on that port, default a free one)
 import { gzipSync } from 'node:zlib';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -13,6 +14,7 @@ const opt = (name, dflt) => { const i = args.indexOf(name); return i >= 0 ? Numb
 const level = opt('--level', 3);
 const seconds = opt('--seconds', 20);
 const throttle = opt('--throttle', 4);
+const port = opt('--port', 0);
 
 const pct = (list, p) => {
   const s = [...list].sort((a, b) => a - b);
@@ -20,7 +22,7 @@ const pct = (list, p) => {
 };
 const ms = (v) => `${v.toFixed(1)} ms`;
 
-const served = await startSite();
+const served = await startSite(port);
 const browser = await launch();
 try {
   const context = await phone(browser);
@@ -64,7 +66,7 @@ try {
     const p = window.busgamePerf;
     p.gaps.length = 0;
     p.work.length = 0;
-    p.parts = { tick: 0, frame: 0, ui: 0, view: 0, frames: 0 };
+    p.parts = { tick: 0, events: 0, frame: 0, ui: 0, rest: 0, view: 0, frames: 0 };
   });
   await page.waitForTimeout(seconds * 1000);
   const { gaps, work, parts, objects, ratio } = await page.evaluate(() => ({ gaps: window.busgamePerf.gaps,
@@ -77,8 +79,10 @@ try {
   console.log(`frame time (gap between animation frames): p50 ${ms(pct(gaps, 50))}, p95 ${ms(pct(gaps, 95))}, p99 ${ms(pct(gaps, 99))}, max ${ms(Math.max(...gaps))} (goal p95 <= 16.7 ms)`);
   console.log(`work per frame (game step, UI, view): p50 ${ms(pct(work, 50))}, p95 ${ms(pct(work, 95))}, p99 ${ms(pct(work, 99))}, max ${ms(Math.max(...work))}`);
   const each = (v) => ms(v / Math.max(parts.frames, 1));
-  console.log(`  of which, mean per frame: game step ${each(parts.tick)}, frame export and parse ${each(parts.frame)}, ` +
-    `UI, controls, ads and sound ${each(parts.ui)}, 3D view ${each(parts.view)}`);
+  const each3 = (v) => `${(v / Math.max(parts.frames, 1)).toFixed(3)} ms`;
+  console.log(`  of which, mean per frame: game step ${each(parts.tick)}, its events ${each3(parts.events)}, frame export and read ${each3(parts.frame)} ` +
+    `(goal <= 0.3 ms), UI update ${each3(parts.ui)} (goal <= 0.3 ms), controls, ads and sound ${each3(parts.rest)}, ` +
+    `3D view ${each(parts.view)}`);
   console.log(`page: ${loaded.size} files, ${(raw / 1048576).toFixed(2)} MiB, ${(gz / 1048576).toFixed(2)} MiB gzip (goal <= 3 MB)`);
   for (const f of files) console.log(`  ${f}`);
 } finally {

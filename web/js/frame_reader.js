@@ -33,9 +33,12 @@ export class FrameReader {
   read() {
     this.session.exportFrame();
     const view = this.session.frameSlots();
-    // The module's memory may have grown since: the arrays are made afresh over where the frame is now.
-    this.i32 = new Int32Array(view.buffer, view.byteOffset, view.length);
-    this.f32 = new Float32Array(view.buffer, view.byteOffset, view.length);
+    // The module's memory may have grown, or the frame moved: the arrays follow where the frame is now.
+    if (!this.i32 || this.i32.buffer !== view.buffer || this.i32.byteOffset !== view.byteOffset ||
+        this.i32.length !== view.length) {
+      this.i32 = new Int32Array(view.buffer, view.byteOffset, view.length);
+      this.f32 = new Float32Array(view.buffer, view.byteOffset, view.length);
+    }
     const version = this.i32[this.slot.uiVersion];
     if (version === this.uiVersion) return false;
     this.uiVersion = version;
@@ -81,7 +84,8 @@ export class FrameReader {
 export class PageFrame {
   constructor(reader) {
     this.reader = reader;
-    this.sent = new Map();  // id -> [x, y, z, qx, qy, qz, qw] last handed on
+    this.sent = new Map();  // id -> { v: the position and rotation last handed on, gen: the frame seen }
+    this.gen = 0;
     this.sceneLoad = -1;
     this.frame = null;
   }
@@ -90,44 +94,44 @@ export class PageFrame {
   next() {
     const r = this.reader;
     r.read();
-    const L = r.layout;
+    const L = r.layout, s = r.slot, i32 = r.i32, f32 = r.f32;
     const ui = r.ui;
-    const level = r.head('level');
+    const level = i32[s.level];
+    const ad = i32[s.adOnScreen];
     const f = {
       scene: ui.scene,
       sky: ui.sky,
       ui: ui.ui,
       uiVersion: r.uiVersion,
-      frame: r.head('frame'),
-      time: r.head('time'),
-      timeScale: r.head('timeScale'),
-      volume: r.head('volume'),
-      ambient: r.head('ambient'),
-      controlType: L.controlTypes[r.head('controlType')],
-      night: r.head('night') !== 0,
-      rain: r.head('rain') !== 0,
-      coins: r.head('coins'),
-      progress: r.head('progress'),
-      sound: r.head('sound'),
-      adOnScreen: r.head('adOnScreen') >= 0 ? L.adFormats[r.head('adOnScreen')] : null,
+      frame: i32[s.frame],
+      time: f32[s.time],
+      timeScale: f32[s.timeScale],
+      volume: f32[s.volume],
+      ambient: [f32[s.ambient], f32[s.ambient + 1], f32[s.ambient + 2], f32[s.ambient + 3]],
+      controlType: L.controlTypes[i32[s.controlType]],
+      night: i32[s.night] !== 0,
+      rain: i32[s.rain] !== 0,
+      coins: i32[s.coins],
+      progress: i32[s.progress],
+      sound: i32[s.sound],
+      adOnScreen: ad >= 0 ? L.adFormats[ad] : null,
       banners: [],
     };
     f.inLevel = f.scene === 'GamePlay' || f.scene === 'Gameplay';
-    const banner = r.head('banner');
-    for (let k = 0; k < r.head('banners'); k++) {
-      f.banners.push({ id: banner[3 * k], size: L.bannerSizes[banner[3 * k + 1]],
-        position: L.bannerPositions[banner[3 * k + 2]] });
+    for (let k = 0, at = s.banner; k < i32[s.banners]; k++, at += 3) {
+      f.banners.push({ id: i32[at], size: L.bannerSizes[i32[at + 1]], position: L.bannerPositions[i32[at + 2]] });
     }
     if (level >= 0) {
-      const car = r.head('car');
+      const c = s.car;
       f.level = level;
-      f.hits = r.head('hits');
-      if (r.head('cutScene')) f.cutScene = true;
-      f.car = { speed: car[0], throttle: car[1], steer: car[2], idle: car[3], max: car[4], engine: car[5], top: car[6] };
+      f.hits = i32[s.hits];
+      if (i32[s.cutScene]) f.cutScene = true;
+      f.car = { speed: f32[c], throttle: f32[c + 1], steer: f32[c + 2], idle: f32[c + 3], max: f32[c + 4],
+        engine: f32[c + 5], top: f32[c + 6] };
     }
-    const outcome = L.outcomes[r.head('outcome')];
-    if (outcome !== 'none') f.outcome = { kind: outcome, earned: r.head('earned'), balance: r.head('balance') };
-    if (r.head('loading')) f.load = r.head('load');
+    const outcome = i32[s.outcome];
+    if (outcome !== 0) f.outcome = { kind: L.outcomes[outcome], earned: i32[s.earned], balance: i32[s.balance] };
+    if (i32[s.loading]) f.load = f32[s.load];
     f.camera = this.camera(r, level >= 0);
     this.world(r, f);
     this.frame = f;
@@ -140,8 +144,9 @@ export class PageFrame {
     const cam = { mode, p: r.cameraPosition(), q: r.cameraRotation(), fov: r.cameraFov };
     if (mode === 'chase') cam.orbit = r.orbit;
     if (busInPlay && mode !== 'garage') {
-      cam.bus = r.head('busPosition');
-      cam.busQ = r.head('busRotation');
+      const s = r.slot, f32 = r.f32;
+      cam.bus = [f32[s.busPosition], f32[s.busPosition + 1], f32[s.busPosition + 2]];
+      cam.busQ = [f32[s.busRotation], f32[s.busRotation + 1], f32[s.busRotation + 2], f32[s.busRotation + 3]];
     }
     return cam;
   }
@@ -154,24 +159,29 @@ export class PageFrame {
     }
     f.world = [];
     f.gone = [];
-    const seen = new Set();
-    for (let i = 0; i < r.count; i++) {
+    const gen = ++this.gen;
+    const f32 = r.f32, o = r.o, n = r.count;
+    for (let i = 0; i < n; i++) {
       const id = r.id(i);
-      seen.add(id);
-      const at = r.at(i);
-      const last = this.sent.get(id);
+      const at = r.at(i) + o.position;  // the position and then the rotation: 7 floats
+      let last = this.sent.get(id);
       let moved = !last;
-      if (last) {
-        for (let k = 0; k < 7 && !moved; k++) moved = last[k] !== r.f32[at + r.o.position + k];
+      if (moved) {
+        last = { v: new Float32Array(7), gen };
+        this.sent.set(id, last);
+      } else {
+        for (let k = 0; k < 7 && !moved; k++) moved = last.v[k] !== f32[at + k];
       }
+      last.gen = gen;
       if (!moved) continue;
-      const now = Array.from(r.f32.subarray(at + r.o.position, at + r.o.position + 7));
-      this.sent.set(id, now);
-      const o = { id, k: r.draw(i), p: now.slice(0, 3), q: now.slice(3, 7), s: r.size(i) };
-      if (r.model(i) >= 0) o.i = r.model(i);
-      f.world.push(o);
+      const v = last.v;
+      for (let k = 0; k < 7; k++) v[k] = f32[at + k];
+      const obj = { id, k: r.draw(i), p: [v[0], v[1], v[2]], q: [v[3], v[4], v[5], v[6]], s: r.size(i) };
+      const model = r.model(i);
+      if (model >= 0) obj.i = model;
+      f.world.push(obj);
     }
-    for (const id of this.sent.keys()) if (!seen.has(id)) f.gone.push(id);
+    for (const [id, e] of this.sent) if (e.gen !== gen) f.gone.push(id);
     for (const id of f.gone) this.sent.delete(id);
     f.gone.sort((a, b) => a - b);
   }

@@ -73,7 +73,7 @@ export async function playGame(Module, storeName, slot, worker) {
 
   // Frame timings for the page benchmark: time from navigation to the first frame drawn, and per frame the
   // gap between animation frames and the work done in one (the last few thousand of each).
-  const perf = { firstFrame: null, gaps: [], work: [], parts: { tick: 0, frame: 0, ui: 0, view: 0, frames: 0 } };
+  const perf = { firstFrame: null, gaps: [], work: [], parts: { tick: 0, events: 0, frame: 0, ui: 0, rest: 0, view: 0, frames: 0 } };
   window.busgamePerf = perf;
   const keep = (list, v) => { list.push(v); if (list.length > 6000) list.splice(0, 1000); };
 
@@ -114,6 +114,7 @@ export async function playGame(Module, storeName, slot, worker) {
         if (e.level === 'error') console.warn(e.text);
       }
     }
+    const t1b = performance.now();
     frame = frames.next();
     const t2 = performance.now();
     // The DOM of the scene's UI is touched only when the UI changed.
@@ -122,6 +123,7 @@ export async function playGame(Module, storeName, slot, worker) {
       uiShown = frame.uiVersion;
     }
     hud.render(frame, ui);
+    const tUi = performance.now();
     controls.render(frame, ui);
     ads.render(frame);
     sound.update(frame, dt);
@@ -132,7 +134,8 @@ export async function playGame(Module, storeName, slot, worker) {
     view.render(frame, dt);
     const t4 = performance.now();
     const parts = perf.parts;
-    parts.tick += t1 - t0; parts.frame += t2 - t1; parts.ui += t3 - t2; parts.view += t4 - t3; parts.frames++;
+    parts.tick += t1 - t0; parts.events += t1b - t1; parts.frame += t2 - t1b; parts.ui += tUi - t2; parts.rest += t3 - tUi;
+    parts.view += t4 - t3; parts.frames++;
     if (perf.firstFrame === null) perf.firstFrame = performance.now();
     else keep(perf.work, performance.now() - started);
     if (session.quitRequested()) {

@@ -19,6 +19,10 @@ function bar(parent, fraction) {
   return el;
 }
 
+function setData(el, key, value) {
+  if (el.dataset[key] !== value) el.dataset[key] = value;
+}
+
 export class Hud {
   constructor(root) {
     this.root = root;
@@ -51,9 +55,10 @@ export class Hud {
       const text = `${Math.round(Math.abs(frame.car.speed) * 3.6)} km/h`;
       if (el.textContent !== text) el.textContent = text;
     }
+    // Only what changed is written: the same value set again still costs the page a style pass.
     const hits = ui.element('HitsCout');
-    if (hits) hits.dataset.hits = String(frame.hits ?? 0);
-    this.root.dataset.night = frame.night ? '1' : '0';
-    this.root.dataset.camera = frame.camera?.mode ?? 'none';
+    if (hits) setData(hits, 'hits', String(frame.hits ?? 0));
+    setData(this.root, 'night', frame.night ? '1' : '0');
+    setData(this.root, 'camera', frame.camera?.mode ?? 'none');
   }
 }

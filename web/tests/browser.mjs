@@ -23,10 +23,10 @@ export function chromiumPath() {
   throw new Error('chromium is not on PATH: scripts/bootstrap.sh web installs it');
 }
 
-/** Serves the site on a free port; returns { server, base }. */
-export async function startSite() {
+/** Serves the site on `port` (0: a free one); returns { server, base }. */
+export async function startSite(port = 0) {
   if (!existsSync(join(site, 'busgame.wasm'))) throw new Error(`${site} holds no build: run scripts/bootstrap.sh web`);
-  const server = await serve(site, { host: '127.0.0.1', port: 0 });
+  const server = await serve(site, { host: '127.0.0.1', port });
   return { server, base: `http://127.0.0.1:${server.address().port}/` };
 }
 
