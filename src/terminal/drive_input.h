@@ -1,5 +1,6 @@
 #pragma once
 #include "view/frame.h"
+#include "view/input_shaping.h"
 
 namespace app {
 
@@ -15,15 +16,15 @@ public:
     /// Seconds a key counts as held after a repeat, and after the first event of a press.
     static constexpr double kRepeatHold = 0.15;
     static constexpr double kFirstHold = 0.5;
-    /// Tilt scheme: degrees per step and the angle that gives a full steer.
-    static constexpr float kTiltStep = 5.0f;
-    static constexpr float kTiltMax = 30.0f;
+    /// Tilt scheme: degrees per step and the angle that gives a full steer (the terminal's shaping table).
+    static constexpr float kTiltStep = view::kTerminalKeys.tiltStep;
+    static constexpr float kTiltMax = view::kTerminalKeys.tiltFull;
     /// Steering-wheel scheme: degrees per step, the full lock, and the self-centring speed (degrees/s).
-    static constexpr float kWheelStep = 30.0f;
-    static constexpr float kWheelMax = 270.0f;
-    static constexpr float kWheelReturn = 90.0f;
+    static constexpr float kWheelStep = view::kTerminalKeys.wheelStep;
+    static constexpr float kWheelMax = view::kTerminalKeys.wheelLock;
+    static constexpr float kWheelReturn = view::kTerminalKeys.wheelReturn;
     /// Touch scheme: how fast the steer falls back to 0 once the arrow is let go (per second).
-    static constexpr float kSteerDecay = 4.0f;
+    static constexpr float kSteerDecay = view::kTerminalKeys.steerRate;
 
     /// A key event at real time `now` (seconds).
     void press(Key key, double now);

@@ -82,21 +82,22 @@ struct UiItem {
 /// image, or holds one, with the containers between them (a front-end that lays out by the scene's own
 /// tree, such as the page's HTML, draws from these).
 struct UiNode {
-    std::string_view name;   ///< object name
-    std::string_view path;   ///< name path as `show` and `tap` take it
-    int parent = -1;         ///< index of the node it sits in, -1 for a root; parents come first
-    bool hasText = false;    ///< carries a text label
-    std::string_view text;   ///< what it says (hasText)
-    bool hasImage = false;   ///< carries an image
-    bool imageOn = false;    ///< that image is drawn
-    bool isButton = false;   ///< carries a button
-    std::string_view op;     ///< its operation (isButton)
-    std::optional<int> arg;  ///< its argument (isButton)
-    bool pressable = false;  ///< the button would take a press, as it says itself (ads aside)
-    bool locked = false;     ///< its own lock marker shows
-    bool covered = false;    ///< a full-screen menu drawn over it takes its presses
-    bool night = false;      ///< a level button: that level is played at night
-    bool rain = false;       ///< a level button: and in rain
+    std::string_view name;     ///< object name
+    std::string_view path;     ///< name path as `show` and `tap` take it
+    int parent = -1;           ///< index of the node it sits in, -1 for a root; parents come first
+    bool hasText = false;      ///< carries a text label
+    std::string_view text;     ///< what it says (hasText)
+    bool hasImage = false;     ///< carries an image
+    bool imageOn = false;      ///< that image is drawn
+    bool isButton = false;     ///< carries a button
+    std::string_view op;       ///< its operation (isButton)
+    std::optional<int> arg;    ///< its argument (isButton)
+    std::string_view caption;  ///< what a button without a text of its own says (captions.h), else empty
+    bool pressable = false;    ///< the button would take a press, as it says itself (ads aside)
+    bool locked = false;       ///< its own lock marker shows
+    bool covered = false;      ///< a full-screen menu drawn over it takes its presses
+    bool night = false;        ///< a level button: that level is played at night
+    bool rain = false;         ///< a level button: and in rain
 };
 
 /// The camera a level is seen through.

@@ -550,6 +550,10 @@ bool FrameBuilder::collectTree(const engine::SceneObject& o, int parent, Frame& 
         auto* lock = b->lockMarker.getOrNull();
         node.locked = lock && lock->activeInHierarchy() && lock->parent().getOrNull() == &o;
     }
+    if (node.isButton && !firstText(o)) {
+        node.caption = captionOf(node.op);
+        if (node.caption.empty()) node.caption = node.op;
+    }
     frame.tree.push_back(node);
     nodeSources_.push_back(source);
     treePaths_.emplace_back();

@@ -3,6 +3,7 @@
 #include <bit>
 #include <nlohmann/json.hpp>
 
+#include "view/input_shaping.h"
 #include "web/frame_layout.h"
 
 namespace web {
@@ -38,6 +39,7 @@ nlohmann::json uiTree(const std::vector<view::UiNode>& tree) {
             if (t.covered) node["covered"] = true;
             if (t.night) node["night"] = true;
             if (t.rain) node["rain"] = true;
+            if (!t.caption.empty()) node["cap"] = t.caption;
         }
         if (!children[i].empty()) {
             std::reverse(children[i].begin(), children[i].end());
@@ -162,6 +164,7 @@ std::uint64_t uiHash(const view::Frame& f) {
         h.str(n.path);
         h.str(n.text);
         h.str(n.op);
+        h.str(n.caption);
         h.value(n.parent);
         h.value(n.arg.value_or(-1));
         const unsigned flags = n.hasText | n.hasImage << 1 | n.imageOn << 2 | n.isButton << 3 |
@@ -208,6 +211,10 @@ std::string FramePacker::layoutJson() {
         {"bannerSizes", names(layout::kBannerSizes)},
         {"bannerPositions", names(layout::kBannerPositions)},
     };
+    const auto& t = view::kPageControls;
+    j["shaping"] = {{"wheelLock", t.wheelLock},  {"wheelReturn", t.wheelReturn}, {"steerRate", t.steerRate},
+                    {"tiltFull", t.tiltFull},    {"tiltDead", t.tiltDead},       {"tiltStale", t.tiltStale},
+                    {"tiltSmooth", t.tiltSmooth}};
     return j.dump();
 }
 

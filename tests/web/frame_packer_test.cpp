@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstdio>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -13,7 +14,9 @@
 #include "platform/engine/memory_store.h"
 #include "runner/runner.h"
 #include "runner/script.h"
+#include "view/captions.h"
 #include "view/frame_builder.h"
+#include "view/input_shaping.h"
 #include "web/frame_layout.h"
 
 namespace web {
@@ -70,6 +73,7 @@ TEST(FrameLayout, EveryHeadFieldHasSlotsOfItsOwnAndTheTablesMatchTheCodes) {
     EXPECT_EQ(j["head"]["car"]["count"], 7);
     EXPECT_EQ(j["object"]["stride"], object::stride);
     EXPECT_EQ(j["draws"].size(), layout::kDraws.size());
+    EXPECT_EQ(j["shaping"]["wheelReturn"], view::kPageControls.wheelReturn) << "the page's own shaping table";
 }
 
 TEST_F(Packed, TheLevelInPlayReadsBackAsTheViewHasIt) {
@@ -139,6 +143,19 @@ TEST_F(Packed, TheUiTextIsWrittenAgainOnlyWhenItChanged) {
     auto ui = nlohmann::json::parse(text);
     EXPECT_EQ(ui["scene"], "MainMenu");
     EXPECT_FALSE(ui["ui"].empty());
+    // A button without a text of its own carries the game's caption, the one table every front-end reads.
+    int captioned = 0;
+    std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& list) {
+        for (const auto& n : list) {
+            if (n.contains("cap")) {
+                EXPECT_EQ(n["cap"], view::captionOf(n["op"].get<std::string>())) << n["p"];
+                ++captioned;
+            }
+            if (n.contains("c")) walk(n["c"]);
+        }
+    };
+    walk(ui["ui"]);
+    EXPECT_GT(captioned, 0);
     pack();
     EXPECT_EQ(i32(slot::uiVersion), version) << "nothing changed";
     play("press GetCoins\nwait 0.5\n");

@@ -2,13 +2,21 @@
 // buttons, tilting the phone, or a steering wheel dragged round; arrow keys / WASD and the mouse on a
 // desktop. Each pointer is tracked on its own, so the gas stays held while a thumb steers.
 
-const TILT_FULL = 25;       // degrees from the neutral angle that give a full steer
-const TILT_DEAD = 2.5;      // degrees around neutral that steer nothing
-const TILT_STALE = 0.5;     // seconds without a sample before the tilt stops steering
-const TILT_SMOOTH = 0.12;   // seconds: time constant of the tilt's smoothing
-const WHEEL_LOCK = 270;     // degrees of wheel turn for a full steer
-const WHEEL_RETURN = 540;   // degrees per second the released wheel springs back
-const STEER_RATE = 6;       // per second: how fast the buttons' steer reaches full
+// The shaping constants come from the game's table for the page (src/view/input_shaping.h), handed over
+// with the frame's layout: setInputShaping() before the first Controls.
+let TILT_FULL;     // degrees from the neutral angle that give a full steer
+let TILT_DEAD;     // degrees around neutral that steer nothing
+let TILT_STALE;    // seconds without a sample before the tilt stops steering
+let TILT_SMOOTH;   // seconds: time constant of the tilt's smoothing
+let WHEEL_LOCK;    // degrees of wheel turn for a full steer
+let WHEEL_RETURN;  // degrees per second the released wheel springs back
+let STEER_RATE;    // per second: how fast the buttons' steer reaches full
+
+/** Takes the page's input shaping table. */
+export function setInputShaping(t) {
+  ({ tiltFull: TILT_FULL, tiltDead: TILT_DEAD, tiltStale: TILT_STALE, tiltSmooth: TILT_SMOOTH,
+    wheelLock: WHEEL_LOCK, wheelReturn: WHEEL_RETURN, steerRate: STEER_RATE } = t);
+}
 
 const ROLE_BY_NAME = { GasBtn: 'gas', reverseAudioDown: 'brake', LeftBtn: 'left', RightBtn: 'right', SterrWheel: 'wheel' };
 

@@ -3,7 +3,7 @@
 import { askToKeep } from './save.js';
 import { Ui } from './ui.js';
 import { View3D } from './view3d.js';
-import { Controls } from './controls.js';
+import { Controls, setInputShaping } from './controls.js';
 import { Sound } from './audio.js';
 import { Ads } from './ads.js';
 import { Hud } from './hud.js';
@@ -34,6 +34,9 @@ export async function playGame(Module, storeName, slot, worker) {
   });
   session.boot();
 
+  // The frame is read from the module's memory in place; the UI text crosses only when it changed.
+  const frames = new PageFrame(new FrameReader(Module, session));
+  setInputShaping(frames.reader.layout.shaping);
   const view = new View3D(document.getElementById('view'));
   const sound = new Sound();
   const controls = new Controls(document.getElementById('ui'), document.getElementById('controls'), session);
@@ -46,8 +49,6 @@ export async function playGame(Module, storeName, slot, worker) {
   const ghost = new Ghost(storeName, view.scene);
   const shell = new AppShell(worker);
 
-  // The frame is read from the module's memory in place; the UI text crosses only when it changed.
-  const frames = new PageFrame(new FrameReader(Module, session));
   let frame = frames.next();
   let uiShown = -1;
   window.busgameState = () => JSON.parse(session.state());

@@ -1,22 +1,6 @@
 // The scene's UI as HTML over the view: one element per UI object of the scene, keyed by its `show`
 // path, updated in place each frame (so a finger on a button is never pulled from under it).
 
-// What a button says when its scene object carries no text of its own.
-const LABELS = {
-  play: 'Play', openSetting: 'Settings', rateUs: 'Rate us', moreGames: 'More games', quit: 'Quit',
-  soundOn: 'Sound: off', soundOff: 'Sound: on', privacy: 'Privacy', closeSetting: 'Close', quitGame: 'Quit',
-  closeQuit: 'Stay', previousTrain: '◀', nextTrain: '▶', closeTrainPanel: '✕', purchaseTrain: 'Buy',
-  selectTrain: 'Select', SelectFirst: 'Select', OpenGraphicsPanel: 'Refresh', CloseGraphicsPanel: '✕',
-  openModespanel: 'Next', openModeWeatherPanel: 'Next', closeModePanel: '✕', openLevelPanel: 'Next',
-  closeModeWeatherPanel: '✕', loadSelectedLevel: 'Start', closeLevelPanel: '✕', GetCoins: 'Collect',
-  CloseRewardPanel: '✕', OnPauseClick: 'II', StartEngine: 'Start engine', StartBus: 'Fasten seat belt',
-  brakePlayer: 'Stop', reverseAudioDown: 'Brake', reverseSoundOff: '', OnRestartClick: 'Restart',
-  OnNextClick: 'Next', OnHomeClick: 'Home', OnResumeClick: 'Resume', ChangeCamera: 'Camera',
-  openDashboard: 'Cabin', closeDashboard: 'Outside', openControlSettings: 'Controls',
-  selectBtns: 'Buttons', selectTilt: 'Tilt', selectSteering: 'Wheel', lefthandControl: 'Left hand',
-  OffBtn: 'Right hand', Back: 'Back', selectLevel: '',
-};
-
 export class Ui {
   constructor(root, onTap) {
     this.root = root;
@@ -94,15 +78,14 @@ export class Ui {
       return el;
     }
     this.syncChildren(el, children, seen, frame);
-    if (isButton) this.label(el, node, children);
+    if (isButton) this.label(el, node);
     return el;
   }
 
-  // A button without a text of its own gets the page's label for its operation.
-  label(el, node, children) {
-    const hasText = (list) => list.some((c) => c.t !== undefined || (c.c && hasText(c.c)));
+  // A button without a text of its own says the game's caption for its operation (the view's one table).
+  label(el, node) {
     let label = el.querySelector(':scope > .label');
-    const wanted = hasText(children) ? '' : (LABELS[node.op] ?? node.op);
+    const wanted = node.cap ?? '';
     if (!wanted) {
       label?.remove();
       return;
