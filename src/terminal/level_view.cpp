@@ -341,96 +341,117 @@ void LevelView::paintDashboard(PaintContext& ctx, const Map& map, const DriveInp
     c.text(map.x + 5, top + 5, speed < -0.1f ? "Gear R" : "Gear D", Style::Key);
 }
 
+// The HUD column, written line by line from the top; help lines only when it is not slim (the footer and
+// F1 say the same).
+struct LevelView::HudLines {
+    Canvas& canvas;
+    int x, y, w, h;
+    bool slim;
+    int row = y;
+    void line(const std::string& s, Style style = Style::Label) {
+        if (row < y + h) canvas.text(x + 1, row, s, style, w - 2);
+        ++row;
+    }
+    void help(const std::string& s) {
+        if (!slim) line(s, Style::Dim);
+    }
+    void gap() {
+        if (!slim) ++row;
+    }
+};
+
 void LevelView::paintHud(PaintContext& ctx, int x, int y, int w, int h, const DriveInput& drive) {
-    auto& c = ctx.canvas;
+    HudLines hud{ctx.canvas, x, y, w, h, w < kHudWidth};
+    paintBusState(ctx, hud);
+    paintControls(ctx, hud, drive);
+    // The HUD's own buttons, as the scene has them.
+    const auto& f = ctx.frame;
+    const int panel = f.panelNamed("HUD");
+    if (panel < 0) return;
+    // While paused the pause button is not offered: p and Esc resume instead.
+    const bool paused = f.panelNamed("pauseMenu") >= 0;
+    PanelPainter painter(ctx, [&f, panel, paused](std::string_view name) {
+        const int p = f.panelNamed(name);
+        return (p >= 0 && p != panel) || name == "Lvl_num" || name == "HitsCout" ||
+               (paused && name == "OnPauseClick");
+    });
+    painter.paint(panel, x + 1, hud.row, w - 2, y + h - hud.row);
+}
+
+void LevelView::paintBusState(PaintContext& ctx, HudLines& hud) {
     const auto& f = ctx.frame;
     const auto& bus = f.bus;
-    const bool slim = w < kHudWidth;
-    int row = y;
-    auto line = [&](const std::string& s, Style style = Style::Label) {
-        if (row < y + h) c.text(x + 1, row, s, style, w - 2);
-        ++row;
-    };
-    // Help lines go first when the HUD is slim: the footer and F1 say the same.
-    auto help = [&](const std::string& s) {
-        if (!slim) line(s, Style::Dim);
-    };
-    const bool paused = f.panelNamed("pauseMenu") >= 0;
-    // The pedals do nothing while paused or during a cut-scene: they show dimmed, without the gas prompt.
-    const bool pedalsIdle = paused || f.cutScene;
-    line("LEVEL " + (bus.level > 0 ? std::to_string(bus.level) : std::string("-")), Style::Title);
+    const bool slim = hud.slim;
+    hud.line("LEVEL " + (bus.level > 0 ? std::to_string(bus.level) : std::string("-")), Style::Title);
     // The hit label, as the level shows it: after the third hit it keeps 3 while the counter is reset.
     std::string hits = std::to_string(bus.hits);
     for (const auto& t : f.texts)
         if (t.name == "HitsCout") hits = std::string(t.text);
-    line("Hits       " + hits + " of " + std::to_string(bus.maxHits),
-         hits == "0" ? Style::Label : Style::Warning);
+    hud.line("Hits       " + hits + " of " + std::to_string(bus.maxHits),
+             hits == "0" ? Style::Label : Style::Warning);
     char buf[64];
     std::snprintf(buf, sizeof buf, "Speed    %4d km/h%s",
                   static_cast<int>(std::lround(std::abs(bus.speed) * 3.6f)),
                   bus.speed < -0.1f ? (slim ? " R" : " (reverse)") : "");
-    line(buf);
-    if (bus.engineOff) line("Engine     off", Style::Warning);
-    if (bus.engineRunning) line("Engine     running", Style::Good);
-    if (bus.beltOpen) line(slim ? "Belt       open" : "Seat belt  not fastened", Style::Warning);
-    if (bus.seatBelt) line(slim ? "Belt       fastened" : "Seat belt  fastened", Style::Good);
-    line(std::string(slim ? "View " : "View       ") + viewName(bus.camera));
-    if (!slim) ++row;
+    hud.line(buf);
+    if (bus.engineOff) hud.line("Engine     off", Style::Warning);
+    if (bus.engineRunning) hud.line("Engine     running", Style::Good);
+    if (bus.beltOpen) hud.line(slim ? "Belt       open" : "Seat belt  not fastened", Style::Warning);
+    if (bus.seatBelt) hud.line(slim ? "Belt       fastened" : "Seat belt  fastened", Style::Good);
+    hud.line(std::string(slim ? "View " : "View       ") + viewName(bus.camera));
+    hud.gap();
+}
 
+void LevelView::paintControls(PaintContext& ctx, HudLines& hud, const DriveInput& drive) {
+    const auto& f = ctx.frame;
     const auto& controls = f.controls;
+    const bool slim = hud.slim;
+    const bool paused = f.panelNamed("pauseMenu") >= 0;
+    // The pedals do nothing while paused or during a cut-scene: they show dimmed, without the gas prompt.
+    const bool pedalsIdle = paused || f.cutScene;
+    char buf[64];
     switch (controls.scheme) {
         case view::Controls::Scheme::Buttons:
-            line(slim ? "Controls: buttons" : "Controls: buttons", Style::Title);
+            hud.line("Controls: buttons", Style::Title);
             if (controls.steering)
-                help(" Left/Right  steer while held");
+                hud.help(" Left/Right  steer while held");
             else if (!controls.levelSteers)
-                help(" (no steering on this level)");
+                hud.help(" (no steering on this level)");
             break;
         case view::Controls::Scheme::Tilt:
-            line("Controls: tilt", Style::Title);
-            help(" Left/Right  tilt the phone");
+            hud.line("Controls: tilt", Style::Title);
+            hud.help(" Left/Right  tilt the phone");
             std::snprintf(buf, sizeof buf, " Tilt %+3.0f  ", drive.tiltAngle());
-            if (!slim) line(buf + gauge(drive.tiltAngle() / DriveInput::kTiltMax, 15), Style::Key);
+            if (!slim) hud.line(buf + gauge(drive.tiltAngle() / DriveInput::kTiltMax, 15), Style::Key);
             break;
         case view::Controls::Scheme::Wheel:
-            line(slim ? "Controls: wheel" : "Controls: steering wheel", Style::Title);
+            hud.line(slim ? "Controls: wheel" : "Controls: steering wheel", Style::Title);
             if (controls.steering)
-                help(" Left/Right  turn the wheel");
+                hud.help(" Left/Right  turn the wheel");
             else if (!controls.levelSteers)
-                help(" (no steering on this level)");
+                hud.help(" (no steering on this level)");
             if (controls.steering && !slim) {
                 std::snprintf(buf, sizeof buf, " Wheel %+4.0f ", drive.wheelAngle());
-                line(buf + gauge(drive.wheelAngle() / DriveInput::kWheelMax, 15), Style::Key);
+                hud.line(buf + gauge(drive.wheelAngle() / DriveInput::kWheelMax, 15), Style::Key);
             }
             break;
     }
-    if (!slim) line(" Up gas      Down brake/reverse", pedalsIdle ? Style::ButtonOff : Style::Dim);
-    if (bus.inPlay)
-        line(" Steer " + gauge(bus.steer, slim ? 13 : 23), pedalsIdle ? Style::ButtonOff : Style::Key);
+    if (!slim) hud.line(" Up gas      Down brake/reverse", pedalsIdle ? Style::ButtonOff : Style::Dim);
+    if (f.bus.inPlay)
+        hud.line(" Steer " + gauge(f.bus.steer, slim ? 13 : 23), pedalsIdle ? Style::ButtonOff : Style::Key);
     if (paused) {
-        line(slim ? " Paused: p/Esc" : " Paused: p or Esc resumes", Style::Title);
+        hud.line(slim ? " Paused: p/Esc" : " Paused: p or Esc resumes", Style::Title);
     } else if (f.cutScene) {
-        line(slim ? " Cut-scene..." : " Cut-scene: the bus waits", Style::Title);
+        hud.line(slim ? " Cut-scene..." : " Cut-scene: the bus waits", Style::Title);
     } else {
         // The gas control draws attention to itself once the bus may go, with a hint on level 1.
         if (controls.gasCalling && (ctx.frameCount / 20) % 2 == 0)
-            line(" >>> GAS <<<  press Up", Style::Good);
+            hud.line(" >>> GAS <<<  press Up", Style::Good);
         else if (controls.gasCalling)
-            line("", Style::Good);
-        if (controls.gasHint) line(slim ? " Hint: hold Up" : " Hint: hold Up to drive", Style::Key);
+            hud.line("", Style::Good);
+        if (controls.gasHint) hud.line(slim ? " Hint: hold Up" : " Hint: hold Up to drive", Style::Key);
     }
-    if (!slim) ++row;
-
-    // The HUD's own buttons, as the scene has them.
-    const int hud = f.panelNamed("HUD");
-    if (hud < 0) return;
-    // While paused the pause button is not offered: p and Esc resume instead.
-    PanelPainter painter(ctx, [&f, hud, paused](std::string_view name) {
-        const int p = f.panelNamed(name);
-        return (p >= 0 && p != hud) || name == "Lvl_num" || name == "HitsCout" ||
-               (paused && name == "OnPauseClick");
-    });
-    painter.paint(hud, x + 1, row, w - 2, y + h - row);
+    hud.gap();
 }
 
 void LevelView::paintPanels(PaintContext& ctx, int x, int y, int w, int h) {

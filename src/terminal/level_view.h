@@ -39,7 +39,10 @@ private:
     void paintCutScene(PaintContext& ctx, const Map& map);
     void paintHit(PaintContext& ctx, const Map& map);
     void paintDashboard(PaintContext& ctx, const Map& map, const DriveInput& drive);
+    struct HudLines;
     void paintHud(PaintContext& ctx, int x, int y, int w, int h, const DriveInput& drive);
+    void paintBusState(PaintContext& ctx, HudLines& hud);
+    void paintControls(PaintContext& ctx, HudLines& hud, const DriveInput& drive);
     void paintPanels(PaintContext& ctx, int x, int y, int w, int h);
     void paintLoading(PaintContext& ctx, int x, int y, int w, int h);
 };

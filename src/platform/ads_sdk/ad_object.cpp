@@ -38,6 +38,19 @@ void AdObject::trace(std::string_view key, std::string_view value) const {
     net->trace_.emit("ad", fields);
 }
 
+void AdObject::startLoad(std::function<void()> filled, std::function<void(const AdError&)> unfilled) {
+    AdNetwork* net = network();
+    if (net == nullptr) return;
+    traceCall("load");
+    if (destroyed()) return;
+    const bool fill = net->fill();
+    if (fill)
+        deliverLater(net->loadLatency(), "loaded", std::move(filled));
+    else
+        deliverLater(net->loadLatency(), "failed",
+                     [unfilled = std::move(unfilled)] { unfilled(AdError{"No fill"}); });
+}
+
 void AdObject::deliverLater(double delay, std::string_view event, std::function<void()> handlers) {
     AdNetwork* net = network();
     if (net == nullptr) return;

@@ -46,6 +46,10 @@ protected:
     /// Queues the event `event` for a pump `delay` real seconds from now: it is traced, then `handlers` runs.
     /// It is dropped if the ad is destroyed first.
     void deliverLater(double delay, std::string_view event, std::function<void()> handlers);
+    /// The start every load shares: traces the call and, unless the ad is gone, delivers `filled`, or
+    /// `unfilled` with a "No fill" error, after the network's load latency. The fill at the time of the
+    /// request decides, so a later "fill off" does not touch loads under way.
+    void startLoad(std::function<void()> filled, std::function<void(const AdError&)> unfilled);
     /// Adds the format's own trace fields (banners: size and position).
     virtual void describe(nlohmann::json& fields) const;
     /// Releases what the format holds once destroyed (handlers, its place on screen).

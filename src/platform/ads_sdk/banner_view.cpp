@@ -10,20 +10,13 @@ BannerView::BannerView(Key, AdNetwork& network, std::string unit, AdSize size, A
     : AdObject(network, Format::Banner, std::move(unit)), size_(size), position_(position) {}
 
 void BannerView::load(const AdRequest&) {
-    AdNetwork* net = network();
-    if (net == nullptr) return;
-    traceCall("load");
-    if (destroyed()) return;
-    const bool fill = net->fill();
     // A failed load leaves the view as it was: an ad it already has stays.
-    if (fill) {
-        deliverLater(net->loadLatency(), "loaded", [this] {
+    startLoad(
+        [this] {
             hasAd_ = true;
             loaded.invoke();
-        });
-    } else {
-        deliverLater(net->loadLatency(), "failed", [this] { failedToLoad.invoke(AdError{"No fill"}); });
-    }
+        },
+        [this](const AdError& error) { failedToLoad.invoke(error); });
 }
 
 void BannerView::show() {

@@ -27,22 +27,14 @@ void FullScreenAd::show() {
 }
 
 void FullScreenAd::requestLoad(std::function<void(const std::optional<AdError>&)> outcome) {
-    AdNetwork* net = network();
-    if (net == nullptr) return;
-    traceCall("load");
-    if (destroyed()) return;
-    // The world at the time of the request decides, so a later "fill off" does not touch loads under way.
-    const bool fill = net->fill();
-    if (fill) {
-        deliverLater(net->loadLatency(), "loaded", [this, outcome = std::move(outcome)] {
+    startLoad(
+        [this, outcome] {
             ready_ = true;
             if (outcome) outcome(std::nullopt);
+        },
+        [outcome](const AdError& error) {
+            if (outcome) outcome(error);
         });
-    } else {
-        deliverLater(net->loadLatency(), "failed", [outcome = std::move(outcome)] {
-            if (outcome) outcome(AdError{"No fill"});
-        });
-    }
 }
 
 void FullScreenAd::failPresentation(std::string message) {
