@@ -32,7 +32,7 @@ void requireName(const std::string& s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const app::ParseResult result = app::parseScript(text);
+    const runner::ParseResult result = runner::parseScript(text);
 
     int lines = 0;
     for (char c : text) lines += c == '\n';
@@ -56,18 +56,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::visit(
             [](const auto& a) {
                 using T = std::decay_t<decltype(a)>;
-                if constexpr (std::is_same_v<T, app::cmd::Wait>)
+                if constexpr (std::is_same_v<T, runner::cmd::Wait>)
                     require(a.seconds >= 0 && a.seconds <= 86400);
-                if constexpr (std::is_same_v<T, app::cmd::AdsDelay>)
+                if constexpr (std::is_same_v<T, runner::cmd::AdsDelay>)
                     require(a.seconds >= 0 && a.seconds <= 3600);
-                if constexpr (std::is_same_v<T, app::cmd::Frames>) require(a.n >= 0 && a.n <= 100'000'000);
-                if constexpr (std::is_same_v<T, app::cmd::Drive>)
+                if constexpr (std::is_same_v<T, runner::cmd::Frames>) require(a.n >= 0 && a.n <= 100'000'000);
+                if constexpr (std::is_same_v<T, runner::cmd::Drive>)
                     require(a.throttle >= -1 && a.throttle <= 1 && a.steer >= -1 && a.steer <= 1);
-                if constexpr (std::is_same_v<T, app::cmd::Press>) requireName(a.op);
-                if constexpr (std::is_same_v<T, app::cmd::Set>) requireName(a.key);
-                if constexpr (std::is_same_v<T, app::cmd::Show>) requireName(a.name);
-                if constexpr (std::is_same_v<T, app::cmd::Contact>) requireName(a.tag);
-                if constexpr (std::is_same_v<T, app::cmd::Tap>) requireName(a.path);
+                if constexpr (std::is_same_v<T, runner::cmd::Press>) requireName(a.op);
+                if constexpr (std::is_same_v<T, runner::cmd::Set>) requireName(a.key);
+                if constexpr (std::is_same_v<T, runner::cmd::Show>) requireName(a.name);
+                if constexpr (std::is_same_v<T, runner::cmd::Contact>) requireName(a.tag);
+                if constexpr (std::is_same_v<T, runner::cmd::Tap>) requireName(a.path);
             },
             command.action);
     }

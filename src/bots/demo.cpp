@@ -5,14 +5,14 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "runner/scene_query.h"
+#include "game/saved_keys.h"
 #include "level/bus_state.h"
 #include "level/level_manager.h"
-#include "game/saved_keys.h"
 #include "platform/vehicle/car_controller.h"
+#include "runner/scene_query.h"
 #include "scenes/level_plan.h"
 
-namespace app {
+namespace bots {
 namespace {
 
 // A step that did not happen: the demo stops with this message.
@@ -57,7 +57,7 @@ struct Demo::PressResults {
     bool lastOk = false;
 };
 
-Demo::Demo(GameApp& game, std::ostream& out, std::ostream& err, Options options)
+Demo::Demo(app::GameApp& game, std::ostream& out, std::ostream& err, Options options)
     : game_(game), out_(out), err_(err), options_(options), results_(std::make_shared<PressResults>()) {
     std::weak_ptr<PressResults> weak = results_;
     game_.engine().input().onResult([weak](const engine::InputQueue::Press&, bool ok) {
@@ -91,11 +91,11 @@ void Demo::say(const std::string& line) {
 }
 
 std::string Demo::shownBus() const {
-    SceneQuery scene(game_.engine());
+    runner::SceneQuery scene(game_.engine());
     for (int i = 0; i < 4; ++i) {
         auto card = game_.engine().scenes().findActive("BusSpecs[" + std::to_string(i) + "]");
         if (!card) continue;
-        const auto* name = SceneQuery::firstText(*card);
+        const auto* name = runner::SceneQuery::firstText(*card);
         return name ? name->text : "bus " + std::to_string(i + 1);
     }
     return "no bus";
@@ -130,11 +130,11 @@ void Demo::waitUntil(const std::function<bool()>& done, double seconds, const st
         frame();
     }
     if (done()) return;
-    throw StepFailed("timed out after " + app::seconds(seconds) + " waiting for " + what);
+    throw StepFailed("timed out after " + bots::seconds(seconds) + " waiting for " + what);
 }
 
 void Demo::press(const std::string& op, std::optional<int> arg, double timeout) {
-    SceneQuery scene(game_.engine());
+    runner::SceneQuery scene(game_.engine());
     std::string name = arg ? op + " " + std::to_string(*arg) : op;
     const double deadline = game_.engine().realtimeSinceStartup() + timeout;
     // A press can be refused when an ad comes up in the same frame: then wait for the button again.
@@ -152,13 +152,13 @@ void Demo::press(const std::string& op, std::optional<int> arg, double timeout) 
 }
 
 std::string Demo::levelLook() const {
-    SceneQuery scene(game_.engine());
+    runner::SceneQuery scene(game_.engine());
     if (!scene.active("nightlight")) return "day";
     return scene.active("Rain") ? "night, rain" : "night, dry";
 }
 
 void Demo::waitForLevel(int n) {
-    SceneQuery scene(game_.engine());
+    runner::SceneQuery scene(game_.engine());
     // The level is ready for the player once its flow controller shows the engine-off state.
     waitUntil(
         [&] {
@@ -189,7 +189,7 @@ void Demo::steer() {
 }
 
 void Demo::driveToFinish(int n) {
-    SceneQuery scene(game_.engine());
+    runner::SceneQuery scene(game_.engine());
     auto* manager = game::LevelManager::instance.getOrNull();
     if (!manager) throw StepFailed("no level in play");
     // The level's driving line, in the world space of its root.
@@ -213,7 +213,7 @@ void Demo::driveToFinish(int n) {
 }
 
 void Demo::startLevel() {
-    SceneQuery scene(game_.engine());
+    runner::SceneQuery scene(game_.engine());
     // Level 3 opens the control-scheme panel: keep the buttons and close it.
     if (scene.active("SelectControls")) {
         press("selectBtns");
@@ -228,7 +228,7 @@ void Demo::startLevel() {
 
 void Demo::play() {
     auto& engine = game_.engine();
-    SceneQuery scene(engine);
+    runner::SceneQuery scene(engine);
     game_.boot();
     say("Splash screen up");
     waitUntil([&] { return engine.scenes().activeName() == "MainMenu"; }, 30.0, "the menu");
@@ -304,4 +304,4 @@ void Demo::play() {
     say("Demo finished");
 }
 
-}  // namespace app
+}  // namespace bots

@@ -9,7 +9,7 @@
 
 #include "app/game_app.h"
 
-namespace app {
+namespace bots {
 
 /// A bot that plays one app run as a player would, headless and at a fixed frame step: from the splash
 /// through the menu (reward, garage, mode, weather, level 1), drives level 1 to the finish, goes on to
@@ -29,7 +29,7 @@ public:
     };
 
     /// The account goes to `out`, the reason for stopping early to `err`.
-    Demo(GameApp& game, std::ostream& out, std::ostream& err, Options options);
+    Demo(app::GameApp& game, std::ostream& out, std::ostream& err, Options options);
     ~Demo();
     Demo(const Demo&) = delete;
     Demo& operator=(const Demo&) = delete;
@@ -54,7 +54,7 @@ private:
     [[nodiscard]] int coins() const;
     [[nodiscard]] std::string shownBus() const;
 
-    GameApp& game_;
+    app::GameApp& game_;
     std::ostream& out_;
     std::ostream& err_;
     Options options_;
@@ -65,4 +65,4 @@ private:
     size_t lineIndex_ = 0;
 };
 
-}  // namespace app
+}  // namespace bots

@@ -8,7 +8,7 @@
 #include "game/saved_keys.h"
 #include "platform/engine/memory_store.h"
 
-namespace app {
+namespace bots {
 
 std::optional<double> CoinCurve::reached(int coins) const {
     for (const auto& p : points)
@@ -20,7 +20,7 @@ CoinCurve playCampaign(bool claimReward, int levels) {
     CoinCurve curve;
     curve.reward = claimReward;
     curve.points.push_back({0.0, 0});
-    GameApp game(std::make_unique<engine::MemoryStore>());
+    app::GameApp game(std::make_unique<engine::MemoryStore>());
     auto& e = game.engine();
     e.trace().listen([&](std::string_view kind, const nlohmann::json& f) {
         if (kind == "store" && f.value("key", "") == game::keys::coin_collect)
@@ -36,4 +36,4 @@ CoinCurve playCampaign(bool claimReward, int levels) {
     return curve;
 }
 
-}  // namespace app
+}  // namespace bots

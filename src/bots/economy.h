@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-namespace app {
+namespace bots {
 
 /// The bus prices of the garage (the first bus is free).
 inline constexpr std::array<int, 3> kBusPrices{2000, 3000, 4000};
@@ -26,4 +26,4 @@ struct CoinCurve {
 /// Plays a first launch through levels 1..levels with the first bus, claiming the reward or not.
 [[nodiscard]] CoinCurve playCampaign(bool claimReward, int levels);
 
-}  // namespace app
+}  // namespace bots

@@ -11,24 +11,25 @@
 #include "platform/engine/debug.h"
 #include "platform/engine/memory_store.h"
 
-namespace app {
+namespace bots {
 namespace {
 
 // Tags the level content uses, and near misses that must be ignored (tags compare exactly).
 constexpr std::array<std::pair<const char*, int>, 7> kTags{{{"finishline", 4},
-                                                           {"GameOver", 4},
-                                                           {"Anim", 2},
-                                                           {"Animate", 2},
-                                                           {"Object_stop", 1},
-                                                           {"FinishLine", 1},
-                                                           {"gameover", 1}}};
+                                                            {"GameOver", 4},
+                                                            {"Anim", 2},
+                                                            {"Animate", 2},
+                                                            {"Object_stop", 1},
+                                                            {"FinishLine", 1},
+                                                            {"gameover", 1}}};
 constexpr std::array<int32_t, 3> kBusPrices{2000, 3000, 4000};  // buses 1 to 3 ("Player2" to "Player4")
 // The buttons that move a player on through the menu to a level and through it; preferred half the time,
 // so that a run reaches levels and completes some instead of wandering the menu's dialogs.
 constexpr std::array<std::string_view, 18> kOnward{
-    "CloseRewardPanel", "GetCoins", "play", "SelectFirst", "selectTrain", "nextTrain", "purchaseTrain",
-    "openModespanel", "SelectMode", "openModeWeatherPanel", "Selectweather", "openLevelPanel", "selectLevel",
-    "loadSelectedLevel", "StartEngine", "StartBus", "OnNextClick", "OnResumeClick"};
+    "CloseRewardPanel", "GetCoins",       "play",           "SelectFirst",       "selectTrain",
+    "nextTrain",        "purchaseTrain",  "openModespanel", "SelectMode",        "openModeWeatherPanel",
+    "Selectweather",    "openLevelPanel", "selectLevel",    "loadSelectedLevel", "StartEngine",
+    "StartBus",         "OnNextClick",    "OnResumeClick"};
 constexpr std::array<double, 5> kLatencies{0.0, 0.05, 0.2, 1.0, 5.0};
 
 struct Pressable {
@@ -49,7 +50,7 @@ void collectPressable(const engine::SceneObject& o, std::vector<Pressable>& out)
 int Monkey::play(Options options, std::ostream& out) {
     auto progress = Progress::onTerminal(options.frames, "frames");
     auto before = options.beforeFrame;
-    options.beforeFrame = [&progress, before](GameApp& game, uint64_t frame) {
+    options.beforeFrame = [&progress, before](app::GameApp& game, uint64_t frame) {
         if (before) before(game, frame);
         if (frame % 1024 == 0) progress.update(frame);
     };
@@ -64,10 +65,12 @@ int Monkey::play(Options options, std::ostream& out) {
         out.flush();
         return 1;
     }
-    out << "monkey: seed " << options.seed << ", " << s.frames << " frames, " << s.presses << " presses (" << s.pressesTaken
-        << " taken), " << s.contacts << " contacts, " << s.levelsEntered << " levels entered, " << s.levelsCompleted
-        << " completed, " << s.levelsFailed << " failed, " << s.busesBought << " buses bought, " << s.adsClosed << " ads closed; LevelPlayed "
-        << monkey.stored("LevelPlayed") << ", coins " << monkey.stored("coin_collect") << "; every invariant held\n";
+    out << "monkey: seed " << options.seed << ", " << s.frames << " frames, " << s.presses << " presses ("
+        << s.pressesTaken << " taken), " << s.contacts << " contacts, " << s.levelsEntered
+        << " levels entered, " << s.levelsCompleted << " completed, " << s.levelsFailed << " failed, "
+        << s.busesBought << " buses bought, " << s.adsClosed << " ads closed; LevelPlayed "
+        << monkey.stored("LevelPlayed") << ", coins " << monkey.stored("coin_collect")
+        << "; every invariant held\n";
     out.flush();
     return 0;
 }
@@ -77,8 +80,9 @@ Monkey::Monkey(Options options)
     // The runner's trace (every line `busgame script` would print) goes into the ring of recent lines.
     sink_ = fopencookie(this, "w", cookie_io_functions_t{nullptr, &Monkey::cookieWrite, nullptr, nullptr});
     if (sink_) std::setvbuf(sink_, nullptr, _IONBF, 0);
-    writer_ = std::make_unique<TraceWriter>(game_.engine(), sink_ ? sink_ : stderr);
-    runner_ = std::make_unique<Runner>(game_, sink_ ? sink_ : stderr, Runner::Options{options_.fps, {}});
+    writer_ = std::make_unique<runner::TraceWriter>(game_.engine(), sink_ ? sink_ : stderr);
+    runner_ = std::make_unique<runner::Runner>(game_, sink_ ? sink_ : stderr,
+                                               runner::Runner::Options{options_.fps, {}});
     game_.engine().trace().listen([this](std::string_view kind, const nlohmann::json& f) {
         if (kind == "store") {
             onStoreWrite(f.at("key").get<std::string>(), f.at("value").get<int32_t>());
@@ -120,9 +124,13 @@ void Monkey::note(std::string_view what, const nlohmann::json& fields) {
     writer_->write("monkey", f);
 }
 
-bool Monkey::chance(double p) { return std::uniform_real_distribution<double>(0.0, 1.0)(rng_) < p; }
+bool Monkey::chance(double p) {
+    return std::uniform_real_distribution<double>(0.0, 1.0)(rng_) < p;
+}
 
-int32_t Monkey::stored(std::string_view key) { return game_.engine().store().getInt(key); }
+int32_t Monkey::stored(std::string_view key) {
+    return game_.engine().store().getInt(key);
+}
 
 void Monkey::fail(std::string invariant) {
     if (violation_) return;  // the first one is the one that matters
@@ -131,14 +139,15 @@ void Monkey::fail(std::string invariant) {
 
 std::optional<Monkey::Violation> Monkey::run() {
     engine::ScopedLogSink sink([this](engine::LogLevel level, std::string_view text) {
-        writer_->write("log", {{"level", level == engine::LogLevel::Error ? "error" : "info"}, {"text", text}});
+        writer_->write("log",
+                       {{"level", level == engine::LogLevel::Error ? "error" : "info"}, {"text", text}});
     });
     game_.boot();
     for (uint64_t i = 0; i < options_.frames && !violation_; ++i) {
         playing_ = game_.engine().frame() + 1;
         if (options_.beforeFrame) options_.beforeFrame(game_, game_.engine().frame());
         act();
-        runner_->execute(cmd::Frames{1});
+        runner_->execute(runner::cmd::Frames{1});
         ++stats_.frames;
         checkFrame();
     }
@@ -152,42 +161,42 @@ void Monkey::act() {
 
     // The person at the screen: closes a full-screen ad after a moment, sometimes earns the reward first.
     if (auto on = ads.onScreen()) {
-        if (*on == adsdk::Format::Rewarded && chance(0.1)) runner_->execute(cmd::AdReward{});
+        if (*on == adsdk::Format::Rewarded && chance(0.1)) runner_->execute(runner::cmd::AdReward{});
         if (chance(0.05)) {
             note("ad close", {{"format", adsdk::traceName(*on)}});
-            runner_->execute(cmd::AdClose{});
+            runner_->execute(runner::cmd::AdClose{});
             ++stats_.adsClosed;
         }
     }
     if (foregroundAt_ >= 0 && frame >= foregroundAt_) {
         foregroundAt_ = -1;
-        runner_->execute(cmd::AppState{false});
+        runner_->execute(runner::cmd::AppState{false});
     } else if (foregroundAt_ < 0 && chance(1.0 / 3000)) {
         foregroundAt_ = frame + std::uniform_int_distribution<int>(1, 180)(rng_);
         note("background", {{"until", foregroundAt_}});
-        runner_->execute(cmd::AppState{true});
+        runner_->execute(runner::cmd::AppState{true});
     }
 
     // The world around the game.
     if (chance(1.0 / 3000)) {
         network_ = !network_;
         note("network", {{"on", network_}});
-        runner_->execute(cmd::Network{network_});
+        runner_->execute(runner::cmd::Network{network_});
     }
     if (chance(1.0 / 3000)) {
         fill_ = !fill_;
         note("ads fill", {{"on", fill_}});
-        runner_->execute(cmd::AdsFill{fill_});
+        runner_->execute(runner::cmd::AdsFill{fill_});
     }
     if (chance(1.0 / 3000)) {
         double latency = kLatencies.at(std::uniform_int_distribution<size_t>(0, kLatencies.size() - 1)(rng_));
         note("ads delay", {{"seconds", latency}});
-        runner_->execute(cmd::AdsDelay{latency});
+        runner_->execute(runner::cmd::AdsDelay{latency});
     }
     if (chance(1.0 / 6000)) {
         presentOk_ = !presentOk_;
         note("ads present", {{"ok", presentOk_}});
-        runner_->execute(cmd::AdsPresent{presentOk_});
+        runner_->execute(runner::cmd::AdsPresent{presentOk_});
     }
 
     // The player.
@@ -198,7 +207,7 @@ void Monkey::act() {
         int pick = std::uniform_int_distribution<int>(0, total - 1)(rng_);
         for (const auto& [tag, weight] : kTags) {
             if (pick < weight) {
-                runner_->execute(cmd::Contact{tag});
+                runner_->execute(runner::cmd::Contact{tag});
                 ++stats_.contacts;
                 break;
             }
@@ -209,7 +218,7 @@ void Monkey::act() {
         std::uniform_int_distribution<int> step(-4, 4);
         double throttle = step(rng_) / 4.0, steer = step(rng_) / 4.0;
         note("drive", {{"throttle", throttle}, {"steer", steer}});
-        runner_->execute(cmd::Drive{throttle, steer});
+        runner_->execute(runner::cmd::Drive{throttle, steer});
     }
 }
 
@@ -223,7 +232,7 @@ void Monkey::pressSomething() {
     const auto& from = !onward.empty() && chance(0.5) ? onward : can;
     const auto& p = from.at(std::uniform_int_distribution<size_t>(0, from.size() - 1)(rng_));
     ++stats_.presses;
-    runner_->execute(cmd::Press{p.op, p.arg ? std::optional<int32_t>(*p.arg) : std::nullopt});
+    runner_->execute(runner::cmd::Press{p.op, p.arg ? std::optional<int32_t>(*p.arg) : std::nullopt});
 }
 
 // Checked at each write, in the order they happen, so a bad step is caught even when a later write in the
@@ -270,20 +279,23 @@ void Monkey::checkFrame() {
     if (store.hasKey("btns") || store.hasKey("tilt") || store.hasKey("steering")) {
         const int ones = (stored("btns") == 1) + (stored("tilt") == 1) + (stored("steering") == 1);
         if (ones != 1)
-            fail("exactly one of btns, tilt, steering is 1 (btns " + std::to_string(stored("btns")) + ", tilt " +
-                 std::to_string(stored("tilt")) + ", steering " + std::to_string(stored("steering")) + ")");
+            fail("exactly one of btns, tilt, steering is 1 (btns " + std::to_string(stored("btns")) +
+                 ", tilt " + std::to_string(stored("tilt")) + ", steering " +
+                 std::to_string(stored("steering")) + ")");
     }
 
     if (e.timeScale() == 0.0f) {
         const auto on = game_.ads().onScreen();
         const auto* manager = game::OpenAdManager::instance.getOrNull();
         if (!(on == adsdk::Format::AppOpen && manager && manager->isShowingAd))
-            fail(std::string("time scale 0 only while OpenAdManager's app-open ad is on screen (on screen: ") +
-                 (on ? std::string(adsdk::traceName(*on)) : "none") +
-                 ", OpenAdManager " + (manager ? (manager->isShowingAd ? "showing" : "not showing") : "gone") + ")");
+            fail(
+                std::string("time scale 0 only while OpenAdManager's app-open ad is on screen (on screen: ") +
+                (on ? std::string(adsdk::traceName(*on)) : "none") + ", OpenAdManager " +
+                (manager ? (manager->isShowingAd ? "showing" : "not showing") : "gone") + ")");
     }
 
-    if (e.dispatcher().failures() != 0) fail("no failure reaches the engine's dispatcher: " + e.dispatcher().lastFailure());
+    if (e.dispatcher().failures() != 0)
+        fail("no failure reaches the engine's dispatcher: " + e.dispatcher().lastFailure());
 }
 
-}  // namespace app
+}  // namespace bots

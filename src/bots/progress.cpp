@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace app {
+namespace bots {
 namespace {
 
 std::string clock(double seconds) {
@@ -71,4 +71,4 @@ void Progress::finish() {
     std::fflush(out_);
 }
 
-}  // namespace app
+}  // namespace bots

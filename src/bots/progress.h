@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-namespace app {
+namespace bots {
 
 class Progress {
 public:
@@ -38,4 +38,4 @@ private:
     bool shown_ = false;
 };
 
-}  // namespace app
+}  // namespace bots

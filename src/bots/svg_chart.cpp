@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <limits>
 
-namespace app {
+namespace bots {
 namespace {
 
 std::string num(double v) {
@@ -152,4 +152,4 @@ std::string SvgChart::page(const std::vector<SvgChart>& charts, double width, do
     return svg;
 }
 
-}  // namespace app
+}  // namespace bots

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace app {
+namespace bots {
 
 /// One chart of an SVG page.
 class SvgChart {
@@ -60,4 +60,4 @@ private:
     bool xFixed_ = false;
 };
 
-}  // namespace app
+}  // namespace bots

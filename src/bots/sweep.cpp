@@ -15,7 +15,7 @@
 #include "runner/scene_query.h"
 #include "scenes/level_plan.h"
 
-namespace app {
+namespace bots {
 namespace {
 
 // The autopilot aims this far ahead on the level's driving line and holds this speed.
@@ -125,7 +125,7 @@ const char* schemeName(Scheme s) {
 
 SweepDrive sweepDrive(int level, Scheme scheme, int bus, const SweepOptions& options) {
     SweepDrive out{level, scheme, bus};
-    GameApp game(std::make_unique<engine::MemoryStore>());
+    app::GameApp game(std::make_unique<engine::MemoryStore>());
     auto& e = game.engine();
     const double step = 1.0 / options.fps;
     bool finishLine = false;
@@ -140,7 +140,7 @@ SweepDrive sweepDrive(int level, Scheme scheme, int bus, const SweepOptions& opt
         e.setInt(schemeKey(s), s == scheme ? 1 : 0);
     e.scenes().loadImmediately("GamePlay");
 
-    SceneQuery scene(e);
+    runner::SceneQuery scene(e);
     auto runUntil = [&](const std::function<bool()>& done, double seconds,
                         const std::function<void()>& each) {
         for (long i = 0, n = std::lround(seconds / step); i < n && !done(); ++i) {
@@ -270,4 +270,4 @@ bool parseRange(const std::string& text, int lo, int hi, std::vector<int>& out, 
     return !out.empty();
 }
 
-}  // namespace app
+}  // namespace bots

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace app {
+namespace bots {
 
 /// The three control schemes, as the level's scheme panel offers them.
 enum class Scheme { Buttons, Tilt, Wheel };
@@ -54,4 +54,4 @@ void writeCsv(std::ostream& out, const std::vector<SweepDrive>& drives);
 [[nodiscard]] bool parseRange(const std::string& text, int lo, int hi, std::vector<int>& out,
                               std::string& error);
 
-}  // namespace app
+}  // namespace bots

@@ -10,7 +10,7 @@
 #include "bots/svg_chart.h"
 #include "scenes/level_plan.h"
 
-namespace app {
+namespace bots {
 namespace {
 
 const char* colourOf(Scheme s) {
@@ -151,4 +151,4 @@ int runSweep(const SweepCommand& command, std::ostream& out, std::ostream& err) 
     return unclean > 0 ? 1 : 0;
 }
 
-}  // namespace app
+}  // namespace bots

@@ -4,7 +4,7 @@
 
 #include "bots/sweep.h"
 
-namespace app {
+namespace bots {
 
 /// `busgame sweep`: what to drive and where the results go.
 struct SweepCommand {
@@ -18,4 +18,4 @@ struct SweepCommand {
 /// every drive finished without a hit, 1 when one did not, 2 when a file could not be written.
 int runSweep(const SweepCommand& command, std::ostream& out, std::ostream& err);
 
-}  // namespace app
+}  // namespace bots

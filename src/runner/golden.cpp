@@ -13,7 +13,7 @@
 #include "runner/script_file.h"
 #include "scenes/all_scenes.h"
 
-namespace app {
+namespace runner {
 namespace {
 
 constexpr std::string_view kSceneMark = "\"kind\":\"scene\",\"name\":\"";
@@ -112,7 +112,7 @@ std::optional<std::string> playForTrace(std::string_view script, std::string& er
         return std::nullopt;
     }
     {
-        GameApp game(std::make_unique<engine::MemoryStore>());
+        app::GameApp game(std::make_unique<engine::MemoryStore>());
         Runner runner(game, out, {});
         runner.run(parsed.commands);
     }
@@ -188,4 +188,4 @@ int runGolden(const std::filesystem::path& dir, bool update, std::ostream& out, 
     return code;
 }
 
-}  // namespace app
+}  // namespace runner

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace app {
+namespace runner {
 
 /// The trace lines of one scene of a run (from its `scene` line to the next), hashed.
 struct SceneHash {
@@ -37,4 +37,4 @@ struct SceneHash {
 /// when all match (or were updated), 1 when one differs, 2 on a missing folder or unreadable file.
 int runGolden(const std::filesystem::path& dir, bool update, std::ostream& out, std::ostream& err);
 
-}  // namespace app
+}  // namespace runner

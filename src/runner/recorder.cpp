@@ -3,11 +3,11 @@
 #include <map>
 #include <string>
 
-namespace app {
+namespace runner {
 
 // What opening the save found wrong stays with the front-end: the replay starts from the `set` lines, not
 // from that file, so neither trace has those notices.
-Recorder::Recorder(GameApp& game, std::FILE* script, std::FILE* trace, Options options)
+Recorder::Recorder(app::GameApp& game, std::FILE* script, std::FILE* trace, Options options)
     : game_(game),
       script_(script),
       options_(options),
@@ -72,8 +72,8 @@ void Recorder::finish() {
     flushFrames();
 }
 
-PlayInput Recorder::input() {
-    PlayInput in;
+app::PlayInput Recorder::input() {
+    app::PlayInput in;
     in.boot = [this] { boot(); };
     in.press = [this](const std::string& op, std::optional<int> arg) { apply(cmd::Press{op, arg}); };
     // The path reaches the very button the front-end taps (the view's paths are what `tap` takes).
@@ -88,4 +88,4 @@ PlayInput Recorder::input() {
     return in;
 }
 
-}  // namespace app
+}  // namespace runner

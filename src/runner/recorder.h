@@ -11,7 +11,7 @@
 #include "runner/runner.h"
 #include "runner/script.h"
 
-namespace app {
+namespace runner {
 
 /// The live game's input path, and its recording.
 class Recorder {
@@ -20,7 +20,7 @@ public:
         int fps = 60;  ///< the fixed frame step the live game runs at (and the replay must use)
     };
     /// Records to `script` and traces to `trace`; either may be null (then nothing is written there).
-    Recorder(GameApp& game, std::FILE* script, std::FILE* trace, Options options);
+    Recorder(app::GameApp& game, std::FILE* script, std::FILE* trace, Options options);
     ~Recorder() { finish(); }
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
@@ -38,7 +38,7 @@ public:
     void finish();
 
     /// The slots a front-end feeds the game through, bound to this recorder.
-    [[nodiscard]] PlayInput input();
+    [[nodiscard]] app::PlayInput input();
 
     /// The fixed frame length in seconds.
     [[nodiscard]] double step() const { return 1.0 / options_.fps; }
@@ -47,7 +47,7 @@ private:
     void line(const std::string& text);
     void flushFrames();
 
-    GameApp& game_;
+    app::GameApp& game_;
     std::FILE* script_;
     Options options_;
     Runner runner_;
@@ -55,4 +55,4 @@ private:
     std::optional<cmd::Drive> drive_;
 };
 
-}  // namespace app
+}  // namespace runner

@@ -20,7 +20,7 @@
 #include "platform/vehicle/mobile_control_type.h"
 #include "runner/scene_query.h"
 
-namespace app {
+namespace runner {
 namespace {
 
 // Three decimals, and never "-0.0": a trace is read by people and compared by scripts.
@@ -37,7 +37,7 @@ nlohmann::json colour(glm::vec4 c) {
 
 }  // namespace
 
-Runner::Runner(GameApp& game, std::FILE* out, Options options)
+Runner::Runner(app::GameApp& game, std::FILE* out, Options options)
     : game_(game), writer_(game.engine(), out), options_(options) {
     if (out) writer_.attach();
 }
@@ -245,4 +245,4 @@ nlohmann::json Runner::describeStore() {
     return {{"values", values}};
 }
 
-}  // namespace app
+}  // namespace runner

@@ -1,18 +1,17 @@
 #pragma once
 #include <cstdio>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "app/game_app.h"
 #include "platform/engine/debug.h"
 #include "runner/script.h"
 #include "runner/trace_writer.h"
 
-namespace app {
+namespace runner {
 
 /// The play-test runner: plays one fresh app run from the splash, headless, at a fixed frame step, and
 /// prints the trace of JSON lines.
@@ -25,7 +24,7 @@ public:
         std::vector<std::string> storeNotices;
     };
     /// The trace goes to `out`; with a null `out` nothing is traced.
-    Runner(GameApp& game, std::FILE* out, Options options);
+    Runner(app::GameApp& game, std::FILE* out, Options options);
 
     /// Boots the app and runs the commands in order (the script was checked whole before). The run ends at
     /// the frame the game quits: the rest of the script is skipped and the `quit` line is the trace's last.
@@ -51,7 +50,7 @@ private:
     /// The first object active in the hierarchy with that tag, scene order, outside the runner's probes.
     [[nodiscard]] engine::Ref<engine::SceneObject> findTagged(const std::string& tag) const;
 
-    GameApp& game_;
+    app::GameApp& game_;
     TraceWriter writer_;
     std::optional<engine::ScopedLogSink> sink_;
     Options options_;
@@ -64,4 +63,4 @@ private:
     std::map<std::string, engine::Ref<engine::SceneObject>> probes_;
 };
 
-}  // namespace app
+}  // namespace runner

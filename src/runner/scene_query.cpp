@@ -2,7 +2,7 @@
 
 #include "platform/engine/text.h"
 
-namespace app {
+namespace runner {
 namespace {
 
 void walk(engine::SceneObject& o, const std::function<bool(engine::SceneObject&)>& f) {
@@ -86,4 +86,4 @@ engine::Ref<engine::SceneObject> SceneQuery::resolvePath(const std::string& path
     return object;
 }
 
-}  // namespace app
+}  // namespace runner

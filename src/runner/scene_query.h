@@ -8,7 +8,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/text.h"
 
-namespace app {
+namespace runner {
 
 /// Read-only questions the front-end and the demo ask of the loaded scene, walking it as the input step
 /// does: the scene's roots in order, depth first, then the objects that survive loads.
@@ -43,4 +43,4 @@ private:
     engine::Engine& engine_;
 };
 
-}  // namespace app
+}  // namespace runner

@@ -15,7 +15,7 @@
 #include <utility>
 #include <variant>
 
-namespace app {
+namespace runner {
 namespace {
 
 using Tokens = std::vector<std::string_view>;
@@ -462,4 +462,4 @@ std::string formatAction(const Action& action) {
         action);
 }
 
-}  // namespace app
+}  // namespace runner

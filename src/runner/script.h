@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-namespace app {
+namespace runner {
 
 /// One struct per play-test script command; fields hold the already-validated arguments.
 namespace cmd {
@@ -165,4 +165,4 @@ void checkOperations(ParseResult& result, const std::set<std::string, std::less<
 /// text that reads back as the same double).
 [[nodiscard]] std::string formatAction(const Action& action);
 
-}  // namespace app
+}  // namespace runner

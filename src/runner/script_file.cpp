@@ -6,7 +6,7 @@
 #include <memory>
 #include <system_error>
 
-namespace app {
+namespace runner {
 namespace {
 
 std::string reason(int err) {
@@ -47,4 +47,4 @@ ScriptText readScriptFile(const std::filesystem::path& path) {
     return result;
 }
 
-}  // namespace app
+}  // namespace runner

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-namespace app {
+namespace runner {
 
 /// Largest script file the runner reads.
 inline constexpr std::size_t kMaxScriptBytes = 16u * 1024u * 1024u;
@@ -22,4 +22,4 @@ struct ScriptText {
 /// kMaxScriptBytes or one holding a NUL byte gives a one-line message naming the path.
 [[nodiscard]] ScriptText readScriptFile(const std::filesystem::path& path);
 
-}  // namespace app
+}  // namespace runner

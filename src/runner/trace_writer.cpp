@@ -6,7 +6,7 @@
 #include "platform/engine/engine.h"
 #include "runner/script.h"
 
-namespace app {
+namespace runner {
 
 void TraceWriter::write(std::string_view kind, const nlohmann::json& fields) {
     if (!out_) return;
@@ -27,7 +27,8 @@ void TraceWriter::write(std::string_view kind, const nlohmann::json& fields) {
 }
 
 void TraceWriter::attach() {
-    engine_.trace().listen([this](std::string_view kind, const nlohmann::json& fields) { write(kind, fields); });
+    engine_.trace().listen(
+        [this](std::string_view kind, const nlohmann::json& fields) { write(kind, fields); });
 }
 
 void writeScriptErrors(std::FILE* out, const std::vector<ScriptError>& errors) {
@@ -39,4 +40,4 @@ void writeScriptErrors(std::FILE* out, const std::vector<ScriptError>& errors) {
     }
 }
 
-}  // namespace app
+}  // namespace runner

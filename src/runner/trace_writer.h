@@ -1,17 +1,16 @@
 #pragma once
 #include <cstdio>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace engine {
 class Engine;
 }
 
-namespace app {
+namespace runner {
 
 struct ScriptError;
 
@@ -39,4 +38,4 @@ private:
 /// Writes the `error` line of each bad script line (these lines carry no frame and no time: nothing ran).
 void writeScriptErrors(std::FILE* out, const std::vector<ScriptError>& errors);
 
-}  // namespace app
+}  // namespace runner

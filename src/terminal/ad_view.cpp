@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-namespace app {
+namespace terminal {
 namespace {
 
 // On screen a banner keeps the proportions of its size in points, at about 12 points to a column; a
@@ -52,7 +52,7 @@ void AdView::paintBanners(PaintContext& ctx, int x, int y, int w, int h) {
     }
 }
 
-void AdView::paintFullScreen(PaintContext& ctx, const PlayInput& input, int x, int y, int w, int h) {
+void AdView::paintFullScreen(PaintContext& ctx, const app::PlayInput& input, int x, int y, int w, int h) {
     const auto* ad = ctx.frame.fullScreenAd();
     if (!ad) return;
     using Format = view::AdOnScreen::Format;
@@ -82,4 +82,4 @@ void AdView::paintFullScreen(PaintContext& ctx, const PlayInput& input, int x, i
     }
 }
 
-}  // namespace app
+}  // namespace terminal

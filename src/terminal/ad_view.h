@@ -3,7 +3,7 @@
 #include "platform/ads_sdk/ad_network.h"
 #include "terminal/paint_context.h"
 
-namespace app {
+namespace terminal {
 
 /// The ads on screen as the frame has them: the banners, each in its corner at its size, and a full-screen
 /// ad over everything with the keys that close it or earn its reward.
@@ -18,7 +18,7 @@ public:
     /// Rows the banners shown in a corner take, so a view can keep clear of them.
     [[nodiscard]] static int cornerRows(const view::Frame& frame, view::AdOnScreen::Corner corner, int h);
     /// Paints the full-screen ad on top, if one is on screen; its close and reward boxes act on `ads`.
-    static void paintFullScreen(PaintContext& ctx, const PlayInput& input, int x, int y, int w, int h);
+    static void paintFullScreen(PaintContext& ctx, const app::PlayInput& input, int x, int y, int w, int h);
 };
 
-}  // namespace app
+}  // namespace terminal

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace app {
+namespace terminal {
 
 void Canvas::reset(int width, int height) {
     width_ = std::max(width, 0);
@@ -82,4 +82,4 @@ std::string Canvas::dump() const {
     return s;
 }
 
-}  // namespace app
+}  // namespace terminal

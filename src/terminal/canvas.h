@@ -6,7 +6,7 @@
 
 #include "terminal/style.h"
 
-namespace app {
+namespace terminal {
 
 /// A grid of characters with a style each, painted by the views and shown by the screen. Drawing outside
 /// the grid is clipped, so views need not check their bounds.
@@ -48,4 +48,4 @@ private:
     std::vector<Cell> cells_;
 };
 
-}  // namespace app
+}  // namespace terminal

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace app {
+namespace terminal {
 
 void DriveInput::press(Key key, double now) {
     Hold& h = hold(key);
@@ -73,4 +73,4 @@ void DriveInput::reset() {
     pendingSteps_ = 0;
 }
 
-}  // namespace app
+}  // namespace terminal

@@ -2,7 +2,7 @@
 #include "view/frame.h"
 #include "view/input_shaping.h"
 
-namespace app {
+namespace terminal {
 
 /// Turns arrow-key presses into the bus's throttle and steer under the chosen control scheme. A terminal
 /// reports key presses and their repeats but never a release, so a key counts as held for a short while
@@ -61,4 +61,4 @@ private:
     int pendingSteps_ = 0;
 };
 
-}  // namespace app
+}  // namespace terminal

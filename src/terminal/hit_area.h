@@ -1,7 +1,7 @@
 #pragma once
 #include <functional>
 
-namespace app {
+namespace terminal {
 
 /// A place on screen that does something when clicked (a button, an ad's close box).
 struct HitArea {
@@ -13,4 +13,4 @@ struct HitArea {
     }
 };
 
-}  // namespace app
+}  // namespace terminal

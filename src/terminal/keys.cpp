@@ -1,6 +1,6 @@
 #include "terminal/keys.h"
 
-namespace app::keys {
+namespace terminal::keys {
 
 std::string name(int key) {
     switch (key) {
@@ -26,4 +26,4 @@ std::string name(int key) {
     return "?";
 }
 
-}  // namespace app::keys
+}  // namespace terminal::keys

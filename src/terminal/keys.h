@@ -3,7 +3,7 @@
 
 #include "view/frame.h"
 
-namespace app {
+namespace terminal {
 
 /// Key codes the front-end uses: printable ASCII as itself, the others above 0xff (Enter and Esc as the
 /// view gives them to buttons).
@@ -22,4 +22,4 @@ inline constexpr int kF1 = 0x110;  ///< F1..F12 follow in order
 [[nodiscard]] std::string name(int key);
 }  // namespace keys
 
-}  // namespace app
+}  // namespace terminal

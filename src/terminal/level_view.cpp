@@ -9,7 +9,7 @@
 
 #include "terminal/panel_painter.h"
 
-namespace app {
+namespace terminal {
 namespace {
 
 constexpr int kHudWidth = 38;
@@ -492,4 +492,4 @@ void LevelView::paintLoading(PaintContext& ctx, int x, int y, int w, int h) {
     ctx.canvas.text(bx + bw - 7, by + 2, pct, Style::Label);
 }
 
-}  // namespace app
+}  // namespace terminal

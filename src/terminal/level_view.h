@@ -4,7 +4,7 @@
 #include "terminal/drive_input.h"
 #include "terminal/paint_context.h"
 
-namespace app {
+namespace terminal {
 
 /// The level as the player sees it: a top-down view of the road around the bus that follows it, drawn
 /// from the frame's world; the HUD beside it (folded to a narrow column on a small terminal); a flash on
@@ -47,4 +47,4 @@ private:
     void paintLoading(PaintContext& ctx, int x, int y, int w, int h);
 };
 
-}  // namespace app
+}  // namespace terminal

@@ -1,6 +1,6 @@
 #include "terminal/log_ring.h"
 
-namespace app {
+namespace terminal {
 
 void LogRing::add(engine::LogLevel level, std::string_view text) {
     std::lock_guard lock(mutex_);
@@ -19,4 +19,4 @@ size_t LogRing::total() const {
     return total_;
 }
 
-}  // namespace app
+}  // namespace terminal

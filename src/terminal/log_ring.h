@@ -8,7 +8,7 @@
 
 #include "platform/engine/debug.h"
 
-namespace app {
+namespace terminal {
 
 /// The last lines of the debug log, kept for the front-end's log view. Filled from the log's sink, which
 /// may be called on another thread (the analytics readiness callback), hence the lock.
@@ -37,4 +37,4 @@ private:
     size_t total_ = 0;
 };
 
-}  // namespace app
+}  // namespace terminal

@@ -7,7 +7,7 @@
 #include "game/game_name.h"
 #include "terminal/panel_painter.h"
 
-namespace app {
+namespace terminal {
 namespace {
 
 constexpr int kShowroomWidth = 46;
@@ -189,4 +189,4 @@ void MenuView::paintLoading(PaintContext& ctx, int panel, int x, int y, int w, i
     c.text(bx + bw - 7, by + 5, pct, Style::Label);
 }
 
-}  // namespace app
+}  // namespace terminal

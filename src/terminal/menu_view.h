@@ -4,7 +4,7 @@
 
 #include "terminal/paint_context.h"
 
-namespace app {
+namespace terminal {
 
 /// The splash and the menu as the player sees them, drawn from the frame: the panels on screen with their
 /// labels and buttons, the bus on show in the garage (and which one is in use), the level grid with its
@@ -24,4 +24,4 @@ private:
     void paintLoading(PaintContext& ctx, int panel, int x, int y, int w, int h);
 };
 
-}  // namespace app
+}  // namespace terminal

@@ -6,7 +6,7 @@
 #include "terminal/hit_area.h"
 #include "view/frame.h"
 
-namespace app {
+namespace terminal {
 
 /// What the views paint with during one frame: the canvas, the frame they draw, the clickable areas they
 /// leave behind, and how a button is pressed.
@@ -32,4 +32,4 @@ struct PaintContext {
     }
 };
 
-}  // namespace app
+}  // namespace terminal

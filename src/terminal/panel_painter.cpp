@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace app {
+namespace terminal {
 namespace {
 
 struct Format {
@@ -184,4 +184,4 @@ void PanelPainter::dialog(int panel, int areaX, int areaY, int areaW, int areaH,
     paint(panel, x + 2, y + 2, width - 4, height - 3, extra);
 }
 
-}  // namespace app
+}  // namespace terminal

@@ -7,7 +7,7 @@
 #include "terminal/paint_context.h"
 #include "view/frame.h"
 
-namespace app {
+namespace terminal {
 
 /// Paints a panel of the frame as the scene orders it: its labels as lines, its buttons as "[key] caption"
 /// chips that flow along a row, its numbered buttons (the levels) as a grid with their locks, and its choice
@@ -56,4 +56,4 @@ private:
     Skip skip_;
 };
 
-}  // namespace app
+}  // namespace terminal

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-namespace app {
+namespace terminal {
 
 /// What a cell shows as, independent of the terminal: the screen maps each to its colours.
 enum class Style : uint8_t {
@@ -35,4 +35,4 @@ enum class Style : uint8_t {
     Count  ///< the number of styles
 };
 
-}  // namespace app
+}  // namespace terminal

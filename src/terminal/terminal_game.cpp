@@ -15,7 +15,7 @@
 #include "terminal/ad_view.h"
 #include "terminal/terminal_screen.h"
 
-namespace app {
+namespace terminal {
 namespace {
 
 // Interrupts end the loop cleanly, so the terminal is given back as it was (Ctrl-\ too: the person wants out,
@@ -58,10 +58,10 @@ std::vector<std::string> wrap(const std::string& text, int width) {
 
 }  // namespace
 
-TerminalGame::TerminalGame(GameApp& game, Options options)
+TerminalGame::TerminalGame(app::GameApp& game, Options options)
     : game_(game),
       options_(options),
-      input_(options_.input ? *options_.input : PlayInput::direct(game, 1.0 / options_.fps)),
+      input_(options_.input ? *options_.input : app::PlayInput::direct(game, 1.0 / options_.fps)),
       press_([this](const view::Button& b) { press(b); }),
       sink_([this](engine::LogLevel level, std::string_view text) { log_.add(level, text); }),
       notices_(options_.notices) {
@@ -550,4 +550,4 @@ void TerminalGame::paintToasts(PaintContext& ctx, int x, int y, int w) {
     }
 }
 
-}  // namespace app
+}  // namespace terminal

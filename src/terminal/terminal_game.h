@@ -20,7 +20,7 @@
 #include "view/frame.h"
 #include "view/frame_builder.h"
 
-namespace app {
+namespace terminal {
 
 class TerminalScreen;
 
@@ -43,10 +43,10 @@ public:
         std::vector<std::string> notices;  ///< what opening the save found wrong, shown until F2
         /// Where the person's and the world's actions go; none: straight to the game (a recorder's when
         /// recording).
-        std::optional<PlayInput> input{};
+        std::optional<app::PlayInput> input{};
     };
 
-    TerminalGame(GameApp& game, Options options);
+    TerminalGame(app::GameApp& game, Options options);
     ~TerminalGame();
 
     /// Boots the app and plays in the terminal until the game quits, F10, or an interrupt; returns the exit
@@ -63,7 +63,7 @@ public:
 
     /// Opens the first scene.
     void boot();
-    /// A key (a code of app::keys or printable ASCII).
+    /// A key (a code of terminal::keys or printable ASCII).
     void handleKey(int key);
     /// A mouse click on a cell of the last painted frame.
     void handleClick(int x, int y);
@@ -110,9 +110,9 @@ private:
     int paintNotices(PaintContext& ctx, int x, int bottom, int w);
     [[nodiscard]] bool inLevel() const { return frame_.screen == view::Screen::Level; }
 
-    GameApp& game_;
+    app::GameApp& game_;
     Options options_;
-    PlayInput input_;  // every action of the person and the world, and every frame, goes through it
+    app::PlayInput input_;  // every action of the person and the world, and every frame, goes through it
     view::FrameBuilder builder_;
     view::Frame frame_;
     std::function<void(const view::Button&)> press_;
@@ -146,4 +146,4 @@ private:
     double shownAt_ = -1.0;  // wall time of the last frame shown, for show()'s pacing
 };
 
-}  // namespace app
+}  // namespace terminal

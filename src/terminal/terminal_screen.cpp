@@ -6,7 +6,7 @@
 
 #include "terminal/keys.h"
 
-namespace app {
+namespace terminal {
 namespace {
 
 struct Look {
@@ -151,4 +151,4 @@ void TerminalScreen::present(const Canvas& canvas) {
     doupdate();
 }
 
-}  // namespace app
+}  // namespace terminal

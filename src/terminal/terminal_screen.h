@@ -7,7 +7,7 @@
 
 struct screen;  // ncurses' own, kept out of this header
 
-namespace app {
+namespace terminal {
 
 /// The terminal through ncurses: raw keys and mouse clicks in, a Canvas out. One at a time; the terminal
 /// is given back as it was when the screen ends.
@@ -16,7 +16,7 @@ public:
     /// What the terminal reported.
     struct Event {
         enum class Kind { Key, Click, Resize } kind = Kind::Key;
-        int key = 0;  ///< a key code of app::keys, or printable ASCII
+        int key = 0;  ///< a key code of terminal::keys, or printable ASCII
         int x = 0;    ///< cell of a click
         int y = 0;
     };
@@ -42,4 +42,4 @@ private:
     ::screen* screen_ = nullptr;
 };
 
-}  // namespace app
+}  // namespace terminal

@@ -50,10 +50,10 @@ private:
 ScriptOutcome playScript(const std::string& text, const std::string& storeFile, int fps) {
     ScriptOutcome outcome;
     MemoryOut out;
-    auto parsed = app::parseScript(text);
-    app::checkOperations(parsed, scenes::boundOperations());
+    auto parsed = runner::parseScript(text);
+    runner::checkOperations(parsed, scenes::boundOperations());
     if (!parsed.ok()) {
-        app::writeScriptErrors(out.file(), parsed.errors);
+        runner::writeScriptErrors(out.file(), parsed.errors);
         outcome.lines = out.lines();
         outcome.exitCode = 2;
         return outcome;
@@ -71,7 +71,7 @@ ScriptOutcome playScript(const std::string& text, const std::string& storeFile, 
     }
     {
         app::GameApp game(std::move(store));
-        app::Runner runner(game, out.file(), {fps, notices});
+        runner::Runner runner(game, out.file(), {fps, notices});
         runner.run(parsed.commands);
     }
     outcome.lines = out.lines();

@@ -31,8 +31,8 @@ WebSession::WebSession(const std::string& storeFile, std::function<void()> saved
     if (!store) store = std::make_unique<engine::MemoryStore>();
     game_ =
         std::make_unique<app::GameApp>(std::make_unique<SyncingStore>(std::move(store), std::move(saved)));
-    runner_ = std::make_unique<app::Runner>(*game_, events_, app::Runner::Options{60, {}});
-    logWriter_ = std::make_unique<app::TraceWriter>(game_->engine(), events_);
+    runner_ = std::make_unique<runner::Runner>(*game_, events_, runner::Runner::Options{60, {}});
+    logWriter_ = std::make_unique<runner::TraceWriter>(game_->engine(), events_);
     logSink_ = std::make_unique<engine::ScopedLogSink>([this](engine::LogLevel level, std::string_view text) {
         logWriter_->write("log",
                           {{"level", level == engine::LogLevel::Error ? "error" : "info"}, {"text", text}});
@@ -66,7 +66,7 @@ void WebSession::tap(const std::string& path) {
     // This very button, through the input queue and under its rules (it reaches the second of three mode
     // buttons, which a press of the operation would not).
     engine::Ref<engine::Button> button;
-    if (auto* object = app::SceneQuery(game_->engine()).resolvePath(path).getOrNull())
+    if (auto* object = runner::SceneQuery(game_->engine()).resolvePath(path).getOrNull())
         button = object->getComponent<engine::Button>();
     input_.tap(path, button);
 }

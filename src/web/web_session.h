@@ -72,8 +72,8 @@ private:
     std::string storeProblem_;
     std::FILE* events_;
     std::unique_ptr<app::GameApp> game_;
-    std::unique_ptr<app::Runner> runner_;
-    std::unique_ptr<app::TraceWriter> logWriter_;
+    std::unique_ptr<runner::Runner> runner_;
+    std::unique_ptr<runner::TraceWriter> logWriter_;
     std::unique_ptr<engine::ScopedLogSink> logSink_;
     app::PlayInput input_;  // every action of the person and the world goes through it, as the terminal's do
     view::FrameBuilder builder_;

@@ -12,7 +12,7 @@
 #include "app/store_location.h"
 #include "platform/engine/memory_store.h"
 
-namespace app {
+namespace bots {
 namespace {
 
 struct Outcome {
@@ -22,8 +22,8 @@ struct Outcome {
 };
 
 Outcome play(std::unique_ptr<engine::SettingsStore> store,
-             const std::function<void(GameApp&)>& prepare = {}) {
-    GameApp game(std::move(store));
+             const std::function<void(app::GameApp&)>& prepare = {}) {
+    app::GameApp game(std::move(store));
     if (prepare) prepare(game);
     std::ostringstream out, err;
     Demo demo(game, out, err, {});
@@ -51,8 +51,8 @@ TEST(Demo, ASecondRunOnTheSameSaveGoesOnFromWhatItHolds) {
         std::filesystem::temp_directory_path() / ("busgame-demo-" + std::to_string(getpid())) / "save.db";
     std::filesystem::remove_all(path.parent_path());
     std::string error;
-    ASSERT_EQ(play(openStore(path, error)).code, 0) << error;
-    Outcome again = play(openStore(path, error));
+    ASSERT_EQ(play(app::openStore(path, error)).code, 0) << error;
+    Outcome again = play(app::openStore(path, error));
     std::filesystem::remove_all(path.parent_path());
     EXPECT_EQ(again.code, 0) << again.error << again.account;
     EXPECT_TRUE(mentions(again.account, "The reward was claimed before: 450 coins")) << again.account;
@@ -61,7 +61,7 @@ TEST(Demo, ASecondRunOnTheSameSaveGoesOnFromWhatItHolds) {
 
 TEST(Demo, AStepThatNeverComesStopsTheDemoWithAMessageAndExitCodeOne) {
     // A menu without its reward panel or main screen: the demo cannot go on from there.
-    Outcome r = play(std::make_unique<engine::MemoryStore>(), [](GameApp& game) {
+    Outcome r = play(std::make_unique<engine::MemoryStore>(), [](app::GameApp& game) {
         game.engine().scenes().registerScene("MainMenu", [](engine::Scene& s) { s.root("Empty"); });
     });
     EXPECT_EQ(r.code, 1);
@@ -71,4 +71,4 @@ TEST(Demo, AStepThatNeverComesStopsTheDemoWithAMessageAndExitCodeOne) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace bots

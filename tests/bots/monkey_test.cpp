@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace app {
+namespace bots {
 namespace {
 
 constexpr uint64_t kFrames = 12'000;  // 200 s of play: through the menu and into a few levels
@@ -32,13 +32,13 @@ TEST(MonkeyTest, TheSameSeedPlaysTheSameGameAndEveryInvariantHolds) {
 // A fault as a broken component would make it, and the piece of the report that names the broken rule.
 struct Fault {
     const char* name;
-    std::function<void(GameApp&)> inject;
+    std::function<void(app::GameApp&)> inject;
     const char* invariant;
     const char* lastLine;  // what the last trace line before the report shows
 };
 
-std::function<void(GameApp&)> write(const char* key, int32_t value) {
-    return [=](GameApp& game) { game.engine().setInt(key, value); };
+std::function<void(app::GameApp&)> write(const char* key, int32_t value) {
+    return [=](app::GameApp& game) { game.engine().setInt(key, value); };
 }
 
 class MonkeyFaultTest : public ::testing::TestWithParam<Fault> {};
@@ -49,7 +49,7 @@ TEST_P(MonkeyFaultTest, AFaultIsReportedAtItsFrameWithTheTraceBeforeIt) {
     Monkey::Options options;
     options.seed = 5;
     options.frames = 2'000;
-    options.beforeFrame = [&](GameApp& game, uint64_t frame) {
+    options.beforeFrame = [&](app::GameApp& game, uint64_t frame) {
         if (frame == kAt) fault.inject(game);
     };
     Monkey monkey(options);
@@ -70,14 +70,14 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"ProgressPastTheMenu", write("LevelPlayed", 50), "LevelPlayed at most", "LevelPlayed"},
         Fault{"BusForFree", write("Player3", 1), "a bus is bought only with its price", "Player3"},
         Fault{"NoScheme", write("btns", 0), "exactly one of btns, tilt, steering", "btns"},
-        Fault{"FrozenWithoutAd", [](GameApp& g) { g.engine().setTimeScale(0.0f); }, "time scale 0 only while",
-              "timescale"},
+        Fault{"FrozenWithoutAd", [](app::GameApp& g) { g.engine().setTimeScale(0.0f); },
+              "time scale 0 only while", "timescale"},
         Fault{"EscapedFailure",
-              [](GameApp& g) {
+              [](app::GameApp& g) {
                   g.engine().dispatcher().run("Broken", "op", [] { throw std::runtime_error("boom"); });
               },
               "no failure reaches the engine's dispatcher", "Broken.op: boom"}),
     [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace app
+}  // namespace bots

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-namespace app {
+namespace bots {
 namespace {
 
 TEST(Progress, TheLineShowsCountRateAndTimeLeft) {
@@ -39,4 +39,4 @@ TEST(Progress, DrawsInPlaceAndClearsItselfOnlyWhenEnabled) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace bots

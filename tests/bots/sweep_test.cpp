@@ -10,7 +10,7 @@
 #include "bots/sweep_command.h"
 #include "support/temp_dir.h"
 
-namespace app {
+namespace bots {
 namespace {
 
 std::string readFile(const std::string& path) {
@@ -106,4 +106,4 @@ TEST(Economy, ACampaignPaysEachLevelAndTheRewardOnce) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace bots

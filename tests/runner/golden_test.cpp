@@ -9,7 +9,7 @@
 
 #include "support/temp_dir.h"
 
-namespace app {
+namespace runner {
 namespace {
 
 const std::filesystem::path kGolden = std::filesystem::path(BUSGAME_SOURCE_DIR) / "tests" / "golden";
@@ -72,4 +72,4 @@ TEST(GoldenRuns, UpdateRecordsAndTheCheckNamesATamperedScene) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace runner

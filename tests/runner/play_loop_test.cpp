@@ -40,7 +40,8 @@ press Selectweather
 frames 2
 press openLevelPanel
 frames 2
-press selectLevel )" + std::to_string(n) + R"(
+press selectLevel )" +
+           std::to_string(n) + R"(
 frames 2
 press loadSelectedLevel
 frames 5
@@ -49,7 +50,9 @@ wait 8
 )";
 }
 
-double t(const nlohmann::json& line) { return line.at("t").get<double>(); }
+double t(const nlohmann::json& line) {
+    return line.at("t").get<double>();
+}
 
 TEST(PlayLoop, TheSplashStartsTheAdControllerAtOneSecondAndRequestsTheMenuAtEight) {
     Trace trace = playScript("wait 9\n");
@@ -69,7 +72,8 @@ TEST(PlayLoop, TheSplashStartsTheAdControllerAtOneSecondAndRequestsTheMenuAtEigh
     std::vector<std::string> order;
     for (const auto& l : trace.of("ad", "call", "load")) {
         EXPECT_GE(t(l), 2.5);
-        order.push_back(l["format"].get<std::string>() + (l.contains("position") ? ":" + l["position"].get<std::string>() : ""));
+        order.push_back(l["format"].get<std::string>() +
+                        (l.contains("position") ? ":" + l["position"].get<std::string>() : ""));
         static const std::map<std::string, std::string> testIds = {
             {"appOpen", "ca-app-pub-3940256099942544/9257395921"},
             {"interstitial", "ca-app-pub-3940256099942544/1033173712"},
@@ -141,7 +145,8 @@ store
     std::vector<std::string> after;
     for (const auto& l : trace.of("ad", "call", "show"))
         if (t(l) > t(complete) && t(l) < t(complete) + 0.2)
-            after.push_back(l["format"].get<std::string>() + (l.contains("position") ? ":" + l["position"].get<std::string>() : ""));
+            after.push_back(l["format"].get<std::string>() +
+                            (l.contains("position") ? ":" + l["position"].get<std::string>() : ""));
     EXPECT_EQ(after, (std::vector<std::string>{"banner:bottomRight", "banner:topLeft", "interstitial"}));
     EXPECT_EQ(trace.first("object", "name", "levelCompleteMenu")["activeInHierarchy"], true);
 
@@ -315,17 +320,17 @@ namespace {
 // A script with ever new tags: each contact gets a probe of its own, and the search for a real object with
 // the next tag walks the scene, not every probe made so far (which made such scripts quadratic).
 TEST(PlayLoop, ContactsWithNewTagsKeepTheirProbesUnderOneRootTheSearchSkips) {
-    auto parsed = app::parseScript(toLevel(1) + "press StartEngine\nwait 1\n");
+    auto parsed = runner::parseScript(toLevel(1) + "press StartEngine\nwait 1\n");
     ASSERT_TRUE(parsed.ok());
     std::FILE* out = std::tmpfile();
     app::GameApp game(std::make_unique<engine::MemoryStore>());
-    app::Runner runner(game, out, {});
+    runner::Runner runner(game, out, {});
     runner.run(parsed.commands);
     auto& scenes = game.engine().scenes();
     const size_t roots = scenes.active().roots().size();
 
-    for (int i = 0; i < 200; ++i) runner.execute(app::cmd::Contact{"tag" + std::to_string(i)});
-    runner.execute(app::cmd::Frames{1});
+    for (int i = 0; i < 200; ++i) runner.execute(runner::cmd::Contact{"tag" + std::to_string(i)});
+    runner.execute(runner::cmd::Frames{1});
     EXPECT_EQ(scenes.active().roots().size(), roots + 1) << "one root holds every probe";
     auto probe = scenes.findActiveWithTag("tag7");
     ASSERT_TRUE(probe);
@@ -334,7 +339,7 @@ TEST(PlayLoop, ContactsWithNewTagsKeepTheirProbesUnderOneRootTheSearchSkips) {
     EXPECT_TRUE(probe->parent()->getComponent<engine::Animator>()) << "under a parent carrying an animator";
 
     // A tag seen before reuses its probe.
-    runner.execute(app::cmd::Contact{"tag7"});
+    runner.execute(runner::cmd::Contact{"tag7"});
     EXPECT_EQ(scenes.findActiveWithTag("tag7"), probe);
     std::fflush(out);
     std::rewind(out);

@@ -1,15 +1,14 @@
 #pragma once
 // Plays a script through the runner in this process and hands back the trace lines.
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "app/game_app.h"
+#include "platform/engine/memory_store.h"
 #include "runner/runner.h"
 #include "runner/script.h"
-#include "platform/engine/memory_store.h"
 #include "scenes/all_scenes.h"
 
 namespace testing_support {
@@ -40,13 +39,13 @@ struct Trace {
 };
 
 inline Trace playScript(const std::string& script) {
-    auto parsed = app::parseScript(script);
-    app::checkOperations(parsed, scenes::boundOperations());
+    auto parsed = runner::parseScript(script);
+    runner::checkOperations(parsed, scenes::boundOperations());
     if (!parsed.ok()) throw std::runtime_error("bad test script: " + parsed.errors.front().message);
     std::FILE* out = std::tmpfile();
     {
         app::GameApp game(std::make_unique<engine::MemoryStore>());
-        app::Runner runner(game, out, {});
+        runner::Runner runner(game, out, {});
         runner.run(parsed.commands);
     }
     std::fflush(out);

@@ -12,7 +12,7 @@
 #include "runner/runner.h"
 #include "runner/script.h"
 
-namespace app {
+namespace runner {
 namespace {
 
 // Text written to a FILE*, kept in memory.
@@ -74,7 +74,7 @@ TEST(Recorder, AGameReplaysToTheSameTraceFromTheSaveItStartedFrom) {
         auto store = std::make_unique<engine::MemoryStore>();
         store->setInt(game::keys::coin_collect, 900);
         store->setInt(game::keys::Reward, 1);
-        GameApp game(std::move(store));
+        app::GameApp game(std::move(store));
         Recorder recorder(game, script.file(), live.file(), {});
         recorder.boot();
         auto frames = [&](int n) {
@@ -107,7 +107,7 @@ TEST(Recorder, AGameReplaysToTheSameTraceFromTheSaveItStartedFrom) {
     ASSERT_TRUE(parsed.ok()) << parsed.errors.front().message;
     MemoryFile replay;
     {
-        GameApp game(std::make_unique<engine::MemoryStore>());
+        app::GameApp game(std::make_unique<engine::MemoryStore>());
         Runner runner(game, replay.file(), {});
         runner.run(parsed.commands);
     }
@@ -117,4 +117,4 @@ TEST(Recorder, AGameReplaysToTheSameTraceFromTheSaveItStartedFrom) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace runner

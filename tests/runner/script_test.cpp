@@ -13,7 +13,7 @@
 
 #include "runner/script_file.h"
 
-namespace app {
+namespace runner {
 namespace {
 
 // Parses a one-line script that must be accepted.
@@ -328,4 +328,4 @@ TEST_F(ScriptFileTest, ReportsAnUnreadableFile) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace runner

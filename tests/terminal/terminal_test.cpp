@@ -32,7 +32,7 @@
 #include "terminal/terminal_game.h"
 #include "view/frame.h"
 
-namespace app {
+namespace terminal {
 namespace {
 
 using Key = DriveInput::Key;
@@ -169,7 +169,7 @@ protected:
         ASSERT_TRUE(shows("Engine     off")) << screen();
     }
 
-    GameApp app_;
+    app::GameApp app_;
     TerminalGame game_;
     Canvas canvas_;
 };
@@ -211,7 +211,7 @@ TEST_F(TerminalGameTest, TheTooSmallNoticeWrapsToAnyWidth) {
 }
 
 TEST(TerminalNotices, TheSavesTroublesStayOnScreenUntilTheLogIsOpened) {
-    GameApp app(std::make_unique<engine::MemoryStore>());
+    app::GameApp app(std::make_unique<engine::MemoryStore>());
     TerminalGame game(
         app, {60, {"Settings store: could not read /x/settings.db; moved it to /x/settings.db.corrupt-1"}});
     game.boot();
@@ -255,7 +255,7 @@ private:
 TEST(TerminalNotices, ProgressNotBeingSavedStaysUntilEveryChangeIsWrittenThenSavedAgain) {
     auto owned = std::make_unique<FullDiskStore>();
     FullDiskStore& store = *owned;
-    GameApp app(std::move(owned));
+    app::GameApp app(std::move(owned));
     TerminalGame game(app, {60, {}});
     game.boot();
     Canvas canvas;
@@ -603,7 +603,7 @@ TEST_F(LevelPaint, EveryMapSymbolMeansOneThingAndTheHelpExplainsIt) {
         if (rained[i] != bare[i] && rained[i] != ' ') claim(rained[i], "rain");
 
     // F1's legend names each of them.
-    GameApp app(std::make_unique<engine::MemoryStore>());
+    app::GameApp app(std::make_unique<engine::MemoryStore>());
     TerminalGame game(app, {});
     game.boot();
     game.handleKey(keys::kF1);
@@ -912,4 +912,4 @@ TEST_F(RealTerminal, ARecordedGameReplaysToTheLiveTraceLineForLine) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace terminal

@@ -251,7 +251,7 @@ protected:
 
     // Plays the lines one command at a time, building the frame after each, as a front-end would.
     void play(const std::string& script) {
-        auto parsed = app::parseScript(script);
+        auto parsed = runner::parseScript(script);
         ASSERT_TRUE(parsed.ok()) << parsed.errors.front().message;
         for (const auto& c : parsed.commands) {
             runner_.execute(c.action);
@@ -300,7 +300,7 @@ protected:
 
     app::GameApp game_{std::make_unique<engine::MemoryStore>()};
     std::FILE* out_;
-    app::Runner runner_;
+    runner::Runner runner_;
     FrameBuilder builder_;
     Frame frame_;
 };
@@ -518,10 +518,10 @@ TEST_F(Played, WhatIsBoundOnceReadsAsAFreshWalkOfTheSceneWould) {
     fresh.setBindEveryFrame(true);
     Frame other;
     auto parsed =
-        app::parseScript("set coin_collect 3000\n" + toLevel(2) +
-                         "press ChangeCamera\nframes 3\npress ChangeCamera\nframes 3\n"
-                         "drive 1 0.3\nwait 2\ncontact GameOver\nwait 1\ncontact finishline\nwait 5\n"
-                         "ad close\npress OnRestartClick\nwait 9\n");
+        runner::parseScript("set coin_collect 3000\n" + toLevel(2) +
+                            "press ChangeCamera\nframes 3\npress ChangeCamera\nframes 3\n"
+                            "drive 1 0.3\nwait 2\ncontact GameOver\nwait 1\ncontact finishline\nwait 5\n"
+                            "ad close\npress OnRestartClick\nwait 9\n");
     ASSERT_TRUE(parsed.ok());
     int compared = 0;
     for (const auto& c : parsed.commands) {

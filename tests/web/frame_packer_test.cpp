@@ -31,7 +31,7 @@ protected:
     ~Packed() override { std::fclose(out_); }
 
     void play(const std::string& script) {
-        auto parsed = app::parseScript(script);
+        auto parsed = runner::parseScript(script);
         ASSERT_TRUE(parsed.ok()) << parsed.errors.front().message;
         for (const auto& c : parsed.commands) runner_.execute(c.action);
         pack();
@@ -47,7 +47,7 @@ protected:
 
     app::GameApp game_{std::make_unique<engine::MemoryStore>()};
     std::FILE* out_;
-    app::Runner runner_;
+    runner::Runner runner_;
     view::FrameBuilder builder_;
     view::Frame frame_;
     FramePacker packer_;

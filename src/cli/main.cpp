@@ -115,15 +115,15 @@ void finishSave(app::GameApp& game) {
 }
 
 int runScript(const std::string& file, int fps, const std::string& storePath) {
-    auto text = app::readScriptFile(file);
+    auto text = runner::readScriptFile(file);
     if (!text.ok()) {
         std::cerr << "busgame: " << text.error << "\n";  // the message names the file
         return 2;
     }
-    auto parsed = app::parseScript(text.text);
-    app::checkOperations(parsed, scenes::boundOperations());
+    auto parsed = runner::parseScript(text.text);
+    runner::checkOperations(parsed, scenes::boundOperations());
     if (!parsed.ok()) {
-        app::writeScriptErrors(stdout, parsed.errors);
+        runner::writeScriptErrors(stdout, parsed.errors);
         std::fflush(stdout);
         return 2;
     }
@@ -131,7 +131,7 @@ int runScript(const std::string& file, int fps, const std::string& storePath) {
     if (!chosen.store) return 1;
     app::GameApp game(std::move(chosen.store));
     {
-        app::Runner runner(game, stdout, {fps, chosen.notices});
+        runner::Runner runner(game, stdout, {fps, chosen.notices});
         runner.run(parsed.commands);
         std::fflush(stdout);
     }
@@ -167,17 +167,17 @@ int runPlay(const std::string& storePath, const std::string& recordPath, const s
     auto chosen = chooseStore(storePath, true, false);
     if (!chosen.store) return 1;
     app::GameApp game(std::move(chosen.store));
-    std::optional<app::Recorder> recorder;
-    if (record.file || trace.file) recorder.emplace(game, record.file, trace.file, app::Recorder::Options{60});
+    std::optional<runner::Recorder> recorder;
+    if (record.file || trace.file) recorder.emplace(game, record.file, trace.file, runner::Recorder::Options{60});
     try {
         int code = 0;
         {
-            app::TerminalGame terminal(game, {60, chosen.notices, recorder ? std::optional(recorder->input()) : std::nullopt});
+            terminal::TerminalGame terminal(game, {60, chosen.notices, recorder ? std::optional(recorder->input()) : std::nullopt});
             code = terminal.run();
         }
         finishSave(game);
         return code;
-    } catch (const app::TerminalError& e) {
+    } catch (const terminal::TerminalError& e) {
         std::cerr << "busgame: " << e.what() << "\n";
         return 1;
     }
@@ -203,7 +203,7 @@ int runDemo(const std::string& storePath) {
     app::GameApp game(std::move(chosen.store));
     if (!onTerminal) {
         auto sink = errorsToStderr();
-        app::Demo demo(game, std::cout, std::cerr, {});
+        bots::Demo demo(game, std::cout, std::cerr, {});
         const int code = demo.run();
         finishSave(game);
         return code;
@@ -212,14 +212,14 @@ int runDemo(const std::string& storePath) {
     std::string told;  // the account so far, printed once the terminal is given back
     int code = 0;
     {
-        app::TerminalGame terminal(game, {60, chosen.notices});
+        terminal::TerminalGame terminal(game, {60, chosen.notices});
         try {
             terminal.watch();
-        } catch (const app::TerminalError& e) {
+        } catch (const terminal::TerminalError& e) {
             std::cerr << "busgame: " << e.what() << "\n";
             return 1;
         }
-        app::Demo::Options options;
+        bots::Demo::Options options;
         options.afterFrame = [&] {
             drainLines(account, [&](const std::string& line) {
                 terminal.say(line);
@@ -227,7 +227,7 @@ int runDemo(const std::string& storePath) {
             });
             return terminal.show(1.0 / options.fps);
         };
-        app::Demo demo(game, account, errors, options);
+        bots::Demo demo(game, account, errors, options);
         code = demo.run();
     }
     std::cout << told << account.str() << std::flush;
@@ -270,7 +270,7 @@ int main(int argc, char** argv) {
     demo->add_option("--store", storePath, "Save file to use (kept between runs); default: in memory")
         ->check(kSaveFile);
 
-    app::Monkey::Options monkeyOptions;
+    bots::Monkey::Options monkeyOptions;
     auto* monkey = cli.add_subcommand("monkey", "Soak run: a seeded random player; checks invariants every frame");
     // Unsigned options would take "-1" as 2^64 - 1 and play for ever: the text is checked first.
     monkey
@@ -280,7 +280,7 @@ int main(int argc, char** argv) {
     monkey->add_option("--frames", monkeyOptions.frames, "Frames to play (1 to 1,000,000,000)")
         ->check(wholeNumber(1, 1'000'000'000));
 
-    app::SweepCommand sweepCommand;
+    bots::SweepCommand sweepCommand;
     std::string sweepSchemes = "buttons,tilt,wheel", sweepBuses = "0-3", sweepLevels = "1-50";
     auto* sweep = cli.add_subcommand("sweep", "Drive every level with every control scheme and bus; fail when a drive hits");
     sweep->add_option("--schemes", sweepSchemes, "Control schemes: buttons, tilt, wheel (comma-separated)");
@@ -306,18 +306,18 @@ int main(int argc, char** argv) {
     CLI11_PARSE(cli, argc, argv);
 
     if (script->parsed()) return runScript(scriptFile, fps, storePath);
-    if (golden->parsed()) return app::runGolden(goldenDir, goldenUpdate, std::cout, std::cerr);
+    if (golden->parsed()) return runner::runGolden(goldenDir, goldenUpdate, std::cout, std::cerr);
     if (sweep->parsed()) {
         std::string error;
         auto& o = sweepCommand.options;
-        if (!app::parseSchemes(sweepSchemes, o.schemes, error) ||
-            !app::parseRange(sweepBuses, 0, 3, o.buses, error) || !app::parseRange(sweepLevels, 1, 50, o.levels, error)) {
+        if (!bots::parseSchemes(sweepSchemes, o.schemes, error) ||
+            !bots::parseRange(sweepBuses, 0, 3, o.buses, error) || !bots::parseRange(sweepLevels, 1, 50, o.levels, error)) {
             std::cerr << "busgame sweep: " << error << "\n";
             return 2;
         }
-        return app::runSweep(sweepCommand, std::cout, std::cerr);
+        return bots::runSweep(sweepCommand, std::cout, std::cerr);
     }
-    if (monkey->parsed()) return app::Monkey::play(monkeyOptions, std::cout);
+    if (monkey->parsed()) return bots::Monkey::play(monkeyOptions, std::cout);
     if (demo->parsed()) return runDemo(storePath);
     if (play->parsed()) return runPlay(storePath, recordPath, tracePath);
     // No subcommand: play when a person is at a terminal, else show what the game does.
