@@ -72,6 +72,7 @@ try {
   const { gaps, work, parts, objects, ratio } = await page.evaluate(() => ({ gaps: window.busgamePerf.gaps,
     work: window.busgamePerf.work, parts: window.busgamePerf.parts, objects: window.busgameView().objects,
     ratio: window.busgameView().pixelRatio }));
+  const repeated = await page.evaluate(() => window.busgamePerf.repeat(2000));
   await fingers.up(1);
 
   console.log(`CPU throttled ${throttle}x, level ${level} (${objects} world objects drawn, canvas at ${ratio.toFixed(2)}x CSS pixels at the end), ${seconds} s driving, ${gaps.length} frames`);
@@ -83,6 +84,8 @@ try {
   console.log(`  of which, mean per frame: game step ${each(parts.tick)}, its events ${each3(parts.events)}, frame export and read ${each3(parts.frame)} ` +
     `(goal <= 0.3 ms), UI update ${each3(parts.ui)} (goal <= 0.3 ms), controls, ads and sound ${each3(parts.rest)}, ` +
     `3D view ${each(parts.view)}`);
+  console.log(`  the same, timed 2000 times in a row on one standing frame: frame export and read ${repeated.read.toFixed(3)} ms, ` +
+    `UI update ${repeated.ui.toFixed(3)} ms (goals <= 0.3 ms)`);
   console.log(`page: ${loaded.size} files, ${(raw / 1048576).toFixed(2)} MiB, ${(gz / 1048576).toFixed(2)} MiB gzip (goal <= 3 MB)`);
   for (const f of files) console.log(`  ${f}`);
 } finally {

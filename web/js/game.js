@@ -78,6 +78,20 @@ export async function playGame(Module, storeName, slot, worker) {
   window.busgamePerf = perf;
   const keep = (list, v) => { list.push(v); if (list.length > 6000) list.splice(0, 1000); };
 
+  // For the page benchmark: the frame's export and read and the UI update timed n times in a row on the
+  // frame standing (no game step between), so the page timer's coarse ticks average out.
+  perf.repeat = (n) => {
+    let t = performance.now();
+    for (let i = 0; i < n; i++) frames.next();
+    const read = (performance.now() - t) / n;
+    t = performance.now();
+    for (let i = 0; i < n; i++) {
+      if (frame.uiVersion !== uiShown) ui.render(frame);
+      hud.render(frame, ui);
+    }
+    return { read, ui: (performance.now() - t) / n };
+  };
+
   // The game's recent log lines, for tests and the curious.
   const log = [];
   window.busgameLog = () => log.slice();
