@@ -70,15 +70,15 @@ std::string describe(const Frame& f) {
         o << "item " << static_cast<int>(i.kind) << ' ' << i.index << ' ' << i.panel << '\n';
     for (const auto& b : f.buttons)
         o << "button " << b.op << ' ' << b.arg.value_or(-1) << ' ' << b.path << ' ' << b.caption << ' '
-          << b.key << ' ' << b.keyName << ' ' << b.pressable << b.locked << b.chosen << b.firstOfOp << ' '
-          << b.panel << '\n';
+          << b.key << ' ' << b.keyName << ' ' << b.pressable << b.locked << b.chosen << b.firstOfOp
+          << b.covered << b.night << b.rain << ' ' << b.panel << '\n';
     for (const auto& t : f.texts)
         o << "text " << t.path << ' ' << t.text << ' ' << t.warning << ' ' << t.panel << '\n';
     for (const auto& i : f.images) o << "image " << i.path << ' ' << i.enabled << ' ' << i.panel << '\n';
     for (const auto& h : f.hints) o << "hint " << h << '\n';
     for (const auto& n : f.tree)
         o << "node " << n.path << ' ' << n.parent << ' ' << n.text << ' ' << n.imageOn << ' ' << n.op << ' '
-          << n.pressable << n.locked << '\n';
+          << n.pressable << n.locked << n.covered << n.night << n.rain << n.caption << '\n';
     for (const auto& w : f.world) {
         o << "world " << static_cast<int>(w.kind) << ' ' << w.id << ' ' << static_cast<int>(w.draw) << ' '
           << w.model << ' ' << w.name << ' ';
@@ -97,9 +97,9 @@ std::string describe(const Frame& f) {
       << ' ';
     v3(f.camera.position);
     q4(f.camera.rotation);
-    o << "\ncontrols " << static_cast<int>(f.controls.scheme) << f.controls.steering << f.controls.gasCalling
-      << f.controls.gasHint << " road " << f.road.shown << ' ' << f.road.length << " garage "
-      << f.garage.onShow << f.garage.owned << f.garage.price << " outcome "
+    o << "\ncontrols " << static_cast<int>(f.controls.scheme) << f.controls.steering << f.controls.levelSteers
+      << f.cutScene << f.controls.gasCalling << f.controls.gasHint << " road " << f.road.shown << ' '
+      << f.road.length << " garage " << f.garage.onShow << f.garage.owned << f.garage.price << " outcome "
       << static_cast<int>(f.outcome.kind) << f.outcome.earned << " loading " << f.loading.shown
       << f.loading.progress << " sky " << f.sky.material << f.sky.night << f.sky.rain << f.sky.sun << " ads "
       << f.ads.size() << '\n';
