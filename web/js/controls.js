@@ -18,6 +18,10 @@ export function setInputShaping(t) {
     wheelLock: WHEEL_LOCK, wheelReturn: WHEEL_RETURN, steerRate: STEER_RATE } = t);
 }
 
+// The menus that cover the level: while one is up, no pedal or steering is held.
+const STOPPING_MENUS = ['pauseMenu', 'levelCompleteMenu', 'levelFailMenu', 'loadingPanel']
+  .map((n) => `[data-name="${n}"]`).join(', ');
+
 const ROLE_BY_NAME = { GasBtn: 'gas', reverseAudioDown: 'brake', LeftBtn: 'left', RightBtn: 'right', SterrWheel: 'wheel' };
 
 export class Controls {
@@ -35,8 +39,10 @@ export class Controls {
     this.level = null;
 
     uiRoot.addEventListener('pointerdown', (e) => this.down(e));
-    for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) uiRoot.addEventListener(type, (e) => this.up(e));
-    uiRoot.addEventListener('pointermove', (e) => this.move(e));
+    // A release is heard wherever it goes: the control under the finger may be gone by then (a scheme
+    // switch or a pause takes it off the page), and its capture and its pointerup go with it.
+    for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) window.addEventListener(type, (e) => this.up(e), true);
+    window.addEventListener('pointermove', (e) => this.move(e), true);
     uiRoot.addEventListener('contextmenu', (e) => e.preventDefault());
     window.addEventListener('keydown', (e) => this.key(e, true));
     window.addEventListener('keyup', (e) => this.key(e, false));
@@ -44,6 +50,8 @@ export class Controls {
     const rotated = () => { this.clear(); this.tilt.neutral = null; };
     screen.orientation?.addEventListener?.('change', rotated);
     window.addEventListener('orientationchange', rotated);
+    // Some browsers turn the page without an orientation event: the viewport's shape says it.
+    window.matchMedia?.('(orientation: portrait)').addEventListener?.('change', rotated);
 
     // The tilt scheme's own controls: permission on a tap, calibration, and the no-sensor message.
     this.tiltPanel = document.createElement('div');
@@ -92,7 +100,7 @@ export class Controls {
     const hit = this.roleOf(e.target);
     if (!hit) return;
     e.preventDefault();
-    try { e.target.setPointerCapture?.(e.pointerId); } catch { /* a synthetic pointer */ }
+    try { hit.el.setPointerCapture?.(e.pointerId); } catch { /* a synthetic pointer */ }
     const p = { role: hit.role, el: hit.el, lastAngle: this.pointerAngle(hit.el, e) };
     this.pointers.set(e.pointerId, p);
     hit.el.classList.add('held');
@@ -195,32 +203,51 @@ export class Controls {
     return t.smooth;
   }
 
+  // A menu over the level (pause, the outcome menus, the loading screen) or an ad: nothing drives.
+  stopped(frame) {
+    return frame.timeScale === 0 || !!frame.adOnScreen || !!this.ui.querySelector(STOPPING_MENUS);
+  }
+
+  // The scheme's steering control is on screen (levels 1 and 2 show none); tilting needs none.
+  steeringShown(scheme) {
+    if (scheme === 'gyro') return true;
+    if (scheme === 'steeringWheel') return !!this.ui.querySelector('[data-name="SterrWheel"]');
+    return !!this.ui.querySelector('[data-name="LeftBtn"], [data-name="RightBtn"]');
+  }
+
   /** Works out this frame's throttle and steer under the live scheme and hands them to the game. */
   update(frame, dt) {
     this.clock += dt;
     const scheme = frame.controlType;
+    // A control taken off the page lets go of its finger, whether or not its release came.
+    for (const [id, p] of this.pointers) if (!p.el.isConnected) this.pointers.delete(id);
     const held = (role) => [...this.pointers.values()].some((p) => p.role === role);
-    const paused = frame.timeScale === 0 || !!frame.adOnScreen;
-    if (paused && (this.pointers.size || this.keys.size)) this.clear();
-    // A new level calibrates the tilt afresh.
+    if (this.stopped(frame) && (this.pointers.size || this.keys.size)) this.clear();
+    // A new level calibrates the tilt afresh; a scheme switch lets go of what the old scheme held.
     if (frame.inLevel && frame.level !== this.level) {
       this.level = frame.level;
       this.tilt.neutral = null;
       this.clear();
     }
+    if (frame.inLevel && scheme !== this.scheme && this.scheme !== undefined) this.clear();
+    this.scheme = scheme;
     if (!frame.inLevel) this.level = null;
 
     const gas = held('gas') || this.keys.has('up');
     const brake = held('brake') || this.keys.has('down');
     this.throttle = gas && !brake ? 1 : brake && !gas ? -1 : 0;
 
-    const left = held('left') || this.keys.has('left');
-    const right = held('right') || this.keys.has('right');
+    // Keys steer only where the scheme shows a way to steer.
+    const keySteer = this.steeringShown(scheme);
+    const left = held('left') || (keySteer && this.keys.has('left'));
+    const right = held('right') || (keySteer && this.keys.has('right'));
     const want = left && !right ? -1 : right && !left ? 1 : 0;
     let steer = 0;
     if (scheme === 'gyro') {
       steer = this.tiltSteer(dt);
       if (!this.tilt.enabled || this.tilt.status !== 'live') steer = want || steer;  // keys still steer
+    } else if (scheme === 'steeringWheel' && !keySteer) {
+      this.wheel = 0;
     } else if (scheme === 'steeringWheel') {
       if (this.keys.has('left')) this.wheel = Math.max(-WHEEL_LOCK, this.wheel - WHEEL_RETURN * 0.6 * dt);
       if (this.keys.has('right')) this.wheel = Math.min(WHEEL_LOCK, this.wheel + WHEEL_RETURN * 0.6 * dt);

@@ -5,9 +5,35 @@ export class Ui {
   constructor(root, onTap) {
     this.root = root;
     this.nodes = new Map();
+    // A tap is a finger put down on a button and lifted on it. Pointer events rather than the click
+    // alone: a phone makes no click for a tap while another finger is down (the thumb on the gas).
+    this.downs = new Map();  // pointerId -> button
+    this.pointerTap = null;  // when a pointer last tapped a button: the click that may follow is that tap
+    const buttonAt = (target) => {
+      const el = target?.closest?.('[data-op]');
+      return el && root.contains(el) ? el : null;
+    };
+    root.addEventListener('pointerdown', (e) => {
+      const el = buttonAt(e.target);
+      if (el) this.downs.set(e.pointerId, el);
+    });
+    window.addEventListener('pointerup', (e) => {
+      const el = this.downs.get(e.pointerId);
+      this.downs.delete(e.pointerId);
+      if (!el?.isConnected || !el.contains(document.elementFromPoint(e.clientX, e.clientY))) return;
+      this.pointerTap = { at: performance.now() };
+      onTap(el.dataset.path, el);
+    }, true);
+    window.addEventListener('pointercancel', (e) => this.downs.delete(e.pointerId), true);
+    // A click is only for what no pointer tapped (a key on a focused button, a script). The click after
+    // a finger's tap is hit-tested later, when the tap may already have put another button there.
     root.addEventListener('click', (e) => {
-      const el = e.target.closest('[data-op]');
-      if (el && root.contains(el)) onTap(el.dataset.path, el);
+      const el = buttonAt(e.target);
+      if (!el) return;
+      const afterTap = this.pointerTap !== null && performance.now() - this.pointerTap.at < 800;
+      this.pointerTap = null;
+      if (e.pointerType || afterTap) return;
+      onTap(el.dataset.path, el);
     });
   }
 

@@ -69,8 +69,13 @@ export class Fingers {
   // touchEnd with one point lifts that finger only.
   async up(id) {
     const p = this.points.get(id);
+    if (!p) return;
     this.points.delete(id);
     await this.cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [{ id, x: p.x, y: p.y }] });
+  }
+  /** Lifts every finger still down (a test that stopped half-way leaves none behind). */
+  async liftAll() {
+    for (const id of [...this.points.keys()]) await this.up(id);
   }
 }
 
