@@ -264,8 +264,10 @@ export class Controls {
     this.session.drive(this.throttle, this.steer);
   }
 
-  /** Shows the scheme's state: the wheel turned, the tilt panel and its message. */
+  /** Shows the scheme's state: the wheel turned, the tilt panel and its message; the controls dimmed
+   * while a menu covers the level. */
   render(frame, ui) {
+    this.ui.querySelector('[data-name="Controls"]')?.classList.toggle('covered', frame.inLevel && this.stopped(frame));
     const wheel = this.ui.querySelector('[data-name="SterrWheel"]');
     if (wheel) wheel.style.transform = `rotate(${this.wheel.toFixed(1)}deg)`;
     const indicator = this.ui.querySelector('[data-name="tiltIndicator"]');

@@ -5,6 +5,14 @@ export class Ui {
   constructor(root, onTap) {
     this.root = root;
     this.nodes = new Map();
+    this.listeners = [];
+    this.tapped = new Map();  // operation -> path of the button of it the player tapped last, while pressable
+    const given = onTap;
+    onTap = (path, el) => {
+      if (!el.classList.contains('unavailable')) this.tapped.set(el.dataset.op, path);
+      given(path, el);
+      for (const fn of this.listeners) fn(el);
+    };
     // A tap is a finger put down on a button and lifted on it. Pointer events rather than the click
     // alone: a phone makes no click for a tap while another finger is down (the thumb on the gas).
     this.downs = new Map();  // pointerId -> button
@@ -50,6 +58,9 @@ export class Ui {
     this.root.dataset.scene = frame.inLevel ? 'GamePlay' : frame.scene;
   }
 
+  /** Calls fn(button element) after each tap of a scene button. */
+  listen(fn) { this.listeners.push(fn); }
+
   /** The element of a scene object by its path, if shown. */
   element(path) { return this.nodes.get(path); }
 
@@ -93,7 +104,14 @@ export class Ui {
     el.classList.toggle('locked', !!node.locked);
     if (isButton) {
       el.classList.toggle('unavailable', !node.ok);
-      el.setAttribute('aria-disabled', node.ok ? 'false' : 'true');
+      // Under a full-screen menu: not pressable, and shown so.
+      el.classList.toggle('covered', !!node.covered);
+      el.setAttribute('aria-disabled', node.ok && !node.covered ? 'false' : 'true');
+      // A level button says its level's night and rain, which the level tables fix.
+      if (node.arg !== null && node.arg !== undefined) {
+        el.dataset.night = node.night ? '1' : '0';
+        el.dataset.rain = node.rain ? '1' : '0';
+      }
     }
     if (node.img === false) el.classList.add('image-off');
     else el.classList.remove('image-off');

@@ -2,6 +2,7 @@
 // The engine's world is left-handed (+z forward, +x right); three.js is right-handed, so z is mirrored:
 // (x, y, z) -> (x, y, -z), and a rotation (x, y, z, w) -> (-x, -y, z, w).
 import * as THREE from '../lib/three.module.min.js';
+import * as quality from './quality.js';
 
 // The four buses of the garage: their paint, in garage order.
 export const BUS_COLOURS = [0xf2b705, 0x1e88e5, 0xe53935, 0x43a047];
@@ -62,7 +63,6 @@ function stripeTexture() {
 export class View3D {
   constructor(canvas) {
     this.renderer = new THREE.WebGLRenderer({ canvas, antialias: false, powerPreference: 'high-performance' });
-    this.renderer.setPixelRatio(Math.min(window.devicePixelRatio || 1, 1.5));
     this.scene = new THREE.Scene();
     this.camera = new THREE.PerspectiveCamera(60, 1, 0.1, 1500);
     this.objects = new Map();
@@ -109,8 +109,42 @@ export class View3D {
     this.chase = { pos: new THREE.Vector3(), look: new THREE.Vector3(), init: false };
     this.tmpV = new THREE.Vector3();
     this.tmpQ = new THREE.Quaternion();
+    this.applyQuality(quality.get());
+    quality.onChange((q) => this.applyQuality(q));
     this.resize();
     window.addEventListener('resize', () => this.resize());
+  }
+
+  // The graphics screen's choice: the most pixels drawn per CSS pixel, the sun's shadows, how far the
+  // view reaches (the camera's far plane and the fog).
+  applyQuality(q) {
+    this.maxRatio = Math.min(window.devicePixelRatio || 1, q.pixelRatio);
+    this.rate = null;
+    this.renderer.setPixelRatio(this.maxRatio);
+    this.drawDistance = q.drawDistance;
+    this.camera.far = Math.max(q.drawDistance * 1.5, 100);
+    this.camera.updateProjectionMatrix();
+    this.skyKey = null;  // the fog is set again with the sky on the next frame
+    this.shadows = q.shadows;
+    this.renderer.shadowMap.enabled = q.shadows;
+    this.sun.castShadow = q.shadows;
+    if (q.shadows) {
+      const c = this.sun.shadow.camera;
+      c.left = c.bottom = -80;
+      c.right = c.top = 80;
+      c.far = 400;
+      c.updateProjectionMatrix();
+      this.sun.shadow.mapSize.set(1024, 1024);
+    }
+    this.ground.receiveShadow = q.shadows;
+    for (const obj of this.objects.values()) this.castShadows(obj);
+    this.resize();
+  }
+
+  castShadows(obj) {
+    obj.traverse((m) => {
+      if (m.isMesh) m.castShadow = m.receiveShadow = this.shadows;
+    });
   }
 
   resize() {
@@ -308,7 +342,8 @@ export class View3D {
       this.scene.background = new THREE.Color(sky.sky);
       this.scene.fog.color.setHex(sky.fog);
       this.scene.fog.near = sky.near;
-      this.scene.fog.far = sky.far;
+      this.scene.fog.far = Math.min(sky.far, this.drawDistance);
+      this.scene.fog.near = Math.min(sky.near, this.scene.fog.far * 0.5);
       this.sun.intensity = sky.sun;
       this.hemi.intensity = sky.hemi;
       this.ground.material.color.setHex(sky.ground);
@@ -330,6 +365,7 @@ export class View3D {
       if (!obj || obj.userData.kind !== o.k) {
         if (obj) this.scene.remove(obj);
         obj = this.makeObject(o);
+        if (this.shadows) this.castShadows(obj);
         obj.userData = { kind: o.k, size: o.s };
         this.objects.set(o.id, obj);
         this.scene.add(obj);
@@ -361,7 +397,7 @@ export class View3D {
     if (dt > 1.4 / 60) a.missed++;
     a.clock += dt;
     if (a.clock < 1) return;
-    const max = Math.min(window.devicePixelRatio || 1, 1.5);
+    const max = this.maxRatio;
     let ratio = a.ratio;
     a.calm = a.missed === 0 ? a.calm + 1 : 0;
     if (a.missed > 2 && ratio > 0.6) ratio = Math.max(0.6, ratio - 0.2);
