@@ -166,7 +166,7 @@ export class Hud {
 
   // A cut-scene: letterbox bars, dimmed pedals and a caption, so the waiting bus does not look frozen.
   cutScene(frame) {
-    const cut = frame.inLevel && !!(frame.cutScene ?? frame.camera?.mode === 'cut');
+    const cut = frame.inLevel && !!frame.cutScene;
     this.root.classList.toggle('cut-scene', cut);
     if (!this.caption) {
       this.caption = document.createElement('div');
