@@ -232,6 +232,8 @@ describe('every screen fits a phone', () => {
     await tapOp(page, 'OnPauseClick');
     await closeAds(page, 600);
     await look('pause');
+    // The pause menu covers the HUD: its buttons show as not pressable and take no tap.
+    assert.ok(await page.locator('[data-op="OnPauseClick"]').evaluate((e) => e.classList.contains('covered')), 'the pause button is covered');
     await tapOp(page, 'OnResumeClick');
     await closeAds(page, 600);
 
@@ -243,15 +245,34 @@ describe('every screen fits a phone', () => {
     await tapOp(page, 'OnHomeClick');
     await untilClosingAds(page, 'the menu', (f) => f.scene === 'MainMenu', 30_000);
     await closeAds(page, 1200);
-    await throughMenus(1);
+    // Level 4, driven straight on, plays a cut-scene on the way and completes.
+    await throughMenus(4);
     await tapOp(page, 'loadSelectedLevel');
-    await untilClosingAds(page, 'level 1', (f) => inLevel(f, 1), 40_000);
+    await untilClosingAds(page, 'level 4', (f) => inLevel(f, 4), 40_000);
     await closeAds(page, 1200);
     await tapOp(page, 'StartEngine');
     await closeAds(page, 300);
     await tapOp(page, 'StartBus');
     await until(page, 'the bus free to drive', (f) => f.car && !f.adOnScreen);
-    await holdGasUntil('the complete menu', (f) => menuShown(f, 'levelCompleteMenu'), 60_000);
+    let cutSeen = false;
+    const gas = await centre(page, '[data-name="GasBtn"]');
+    await fingers.down(1, gas.x, gas.y);
+    for (const end = Date.now() + 90_000; ;) {
+      const f = await frameOf(page);
+      if (menuShown(f, 'levelCompleteMenu')) break;
+      if (Date.now() > end) throw new Error('the complete menu did not come');
+      if (f.cutScene && !cutSeen) {
+        cutSeen = true;
+        assert.ok(await page.locator('#ui.cut-scene').count(), 'the cut-scene is letterboxed');
+        await page.locator('.cut-caption:not([hidden])').waitFor({ timeout: 1000 });
+        await fingers.up(1);
+        await look('cut-scene');
+        await fingers.down(1, gas.x, gas.y);
+      }
+      await page.waitForTimeout(100);
+    }
+    await fingers.up(1);
+    assert.ok(cutSeen, 'level 4 showed its cut-scene');
     await closeAds(page, 1500);
     await look('complete');
 
