@@ -550,7 +550,8 @@ bool FrameBuilder::collectTree(const engine::SceneObject& o, int parent, Frame& 
         auto* lock = b->lockMarker.getOrNull();
         node.locked = lock && lock->activeInHierarchy() && lock->parent().getOrNull() == &o;
     }
-    if (node.isButton && !firstText(o)) {
+    // A locked level hides its number and shows its lock: no caption stands in for it.
+    if (node.isButton && !node.locked && !firstText(o)) {
         node.caption = captionOf(node.op);
         if (node.caption.empty()) node.caption = node.op;
     }

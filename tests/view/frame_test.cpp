@@ -381,6 +381,7 @@ TEST_F(Played, TheUiTreeNestsAsTheSceneDoesAndKeepsOnlyWhatHoldsUi) {
     ASSERT_TRUE(two && three);
     EXPECT_TRUE(three->isButton && three->locked && !three->pressable);
     EXPECT_EQ(three->arg, 3);
+    EXPECT_EQ(three->caption, "") << "a locked level shows its lock, not the name of its operation";
     EXPECT_FALSE(two->locked);
 }
 
