@@ -54,7 +54,8 @@ export async function playGame(Module, storeName, slot, worker) {
   window.busgameState = () => JSON.parse(session.state());
   window.busgameFrame = () => frame;
   window.busgameInput = () => controls.snapshot();
-  window.busgameView = () => ({ objects: view.objectCount, pixelRatio: view.renderer.getPixelRatio(), pixelRatioLimit: view.maxRatio });
+  window.busgameView = () => ({ objects: view.objectCount, pixelRatio: view.renderer.getPixelRatio(), pixelRatioLimit: view.maxRatio,
+    ...view.stats() });
 
   // The page's world, as the game's app-state and network.
   const background = () => document.visibilityState === 'hidden';

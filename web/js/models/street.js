@@ -1,0 +1,99 @@
+// The street: each road segment is one merged mesh (asphalt, lane marks, crossings, kerbs, sidewalks, lamp
+// posts); the lamps' heads and their light on the ground are shared instanced meshes, lit at night.
+import * as THREE from '../../lib/three.module.min.js';
+import { Kit } from '../render/kit.js';
+import { PAL } from '../render/palette.js';
+
+const SIDEWALK = 3.6;
+const LAMP_X = 7.3 + SIDEWALK - 0.5;
+const MAX_LAMPS = 256;
+
+// A zebra crossing every fifth segment: a place where people cross.
+const hasCrossing = (z) => Math.floor(Math.abs(z) / 20) % 5 === 2;
+
+function segment(s, crossing) {
+  const [w, h, len] = s;
+  const k = new Kit();
+  const half = w / 2, top = h / 2;
+  k.box(w, h, len, PAL.asphalt, 0, 0, 0);
+  const y = top + 0.012;
+  // Edge lines, a dashed line between each pair of lanes, the dashes 3 m long every 6 m.
+  for (const x of [-half + 0.35, half - 0.35]) k.box(0.18, 0.02, len, PAL.mark, x, y, 0);
+  for (const x of [-half / 2, half / 2]) {
+    for (let z = -len / 2 + 1.5; z < len / 2 - 1.4; z += 6) k.box(0.15, 0.02, 3, PAL.mark, x, y, z + 1.5);
+  }
+  k.box(0.14, 0.02, len, PAL.markYellow, -0.12, y, 0);
+  k.box(0.14, 0.02, len, PAL.markYellow, 0.12, y, 0);
+  if (crossing) {
+    for (let x = -half + 1; x < half - 0.5; x += 1.1) k.box(0.55, 0.025, 3.2, PAL.mark, x, y + 0.002, 0);
+    k.box(w - 0.6, 0.025, 0.3, PAL.mark, 0, y + 0.002, -2.4);
+  }
+  for (const side of [-1, 1]) {
+    // Kerb, sidewalk with a slightly darker edge, and the lamp post with its arm over the road.
+    k.box(0.3, 0.32, len, PAL.kerb, side * (half + 0.15), top + 0.02, 0);
+    k.box(SIDEWALK, 0.26, len, PAL.sidewalk, side * (half + 0.3 + SIDEWALK / 2), top - 0.01, 0);
+    k.box(0.25, 0.27, len, 0x9d968a, side * (half + 0.3 + SIDEWALK - 0.12), top - 0.005, 0);
+    for (let z = -len / 2 + 2; z < len / 2; z += 2) k.box(SIDEWALK, 0.005, 0.05, 0xa39c90, side * (half + 0.3 + SIDEWALK / 2), top + 0.125, z);
+    k.cyl(0.09, 0.13, 6, PAL.pole, side * LAMP_X, top + 3, 0, 6);
+    k.box(1.6, 0.1, 0.12, PAL.pole, side * (LAMP_X - 0.75), top + 6, 0);
+  }
+  return k.build();
+}
+
+/** The road segments and the lamps along them. */
+export class Street {
+  constructor(scene, materials) {
+    this.materials = materials;
+    const head = new Kit().box(0.7, 0.14, 0.36, 0xffffff, 0, 0, 0).build();
+    this.heads = new THREE.InstancedMesh(head, new THREE.MeshBasicMaterial({ color: 0xbfc3c8 }), MAX_LAMPS);
+    const disc = new THREE.CircleGeometry(4.2, 12).rotateX(-Math.PI / 2);
+    this.pools = new THREE.InstancedMesh(disc, materials.pool, MAX_LAMPS);
+    for (const m of [this.heads, this.pools]) {
+      m.count = 0;
+      m.frustumCulled = false;
+      scene.add(m);
+    }
+    this.pools.visible = false;
+    this.tmp = new THREE.Object3D();
+  }
+
+  /** Forgets the lamps of the last level. */
+  clear() {
+    this.heads.count = 0;
+    this.pools.count = 0;
+  }
+
+  /** The mesh of a road segment of size `s`; its lamps join the shared ones once it is placed. */
+  makeSegment(s, p) {
+    const mesh = new THREE.Mesh(segment(s, hasCrossing(p[2])), this.materials.road);
+    mesh.receiveShadow = true;
+    mesh.userData.placeLamps = (obj) => this.addLamps(obj, s);
+    return mesh;
+  }
+
+  addLamps(obj, s) {
+    obj.updateMatrixWorld(true);
+    for (const side of [-1, 1]) {
+      if (this.heads.count >= MAX_LAMPS) return;
+      const i = this.heads.count++;
+      this.pools.count = this.heads.count;
+      const t = this.tmp;
+      t.position.set(side * (LAMP_X - 1.45), s[1] / 2 + 5.9, 0).applyMatrix4(obj.matrixWorld);
+      t.quaternion.copy(obj.quaternion);
+      t.updateMatrix();
+      this.heads.setMatrixAt(i, t.matrix);
+      t.position.y = 0.13;
+      t.updateMatrix();
+      this.pools.setMatrixAt(i, t.matrix);
+    }
+    this.heads.instanceMatrix.needsUpdate = true;
+    this.pools.instanceMatrix.needsUpdate = true;
+  }
+
+  /** Lamps lit at night, their light on the wet or dry road. */
+  setNight(night, rain) {
+    this.heads.material.color.setHex(night ? PAL.lampGlow : 0xbfc3c8);
+    this.pools.visible = night;
+    this.materials.pool.opacity = rain ? 0.7 : 0.55;
+  }
+}
