@@ -1,20 +1,25 @@
 // The page's speed on a phone-like budget: Chromium's CPU slowed 4x (CDP Emulation.setCPUThrottlingRate),
 // a level with its scenery driven on the gas pedal for a while. Prints the time to the first frame, the
-// frame-time percentiles and everything the page loaded, gzip-compressed.
-// Usage: node web/bench/page_bench.mjs [--port P] [--level N] [--seconds S] [--throttle R]
-// (--port: serve the page on that port, default a free one)
+// frame-time percentiles and everything the page loaded, gzip-compressed; then one JSON line of the frame
+// budget: work and frame percentiles, draw calls, triangles, first frame under Fast 4G, bytes on the wire,
+// JS heap (web/bench/budget.mjs).
+// Usage: node web/bench/page_bench.mjs [--port P] [--level N] [--seconds S] [--throttle R] [--quality low|medium|high]
+// (--port: serve the page on that port, default a free one; --quality: the render quality, default high)
 import { gzipSync } from 'node:zlib';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launch, phone, site, startSite } from '../tests/browser.mjs';
+import { clearDraws, countDraws, drawLoad, heapMiB, watchNetwork } from './budget.mjs';
 import { Fingers, centre, closeAds, menuToLevel, seed, startDriving, tapOp, until } from '../tests/player_steps.mjs';
 
 const args = process.argv.slice(2);
 const opt = (name, dflt) => { const i = args.indexOf(name); return i >= 0 ? Number(args[i + 1]) : dflt; };
 const level = opt('--level', 3);
-const seconds = opt('--seconds', 20);
+const seconds = opt('--seconds', 15);
 const throttle = opt('--throttle', 4);
 const port = opt('--port', 0);
+const qi = args.indexOf('--quality');
+const quality = qi >= 0 ? args[qi + 1] : 'high';
 
 const pct = (list, p) => {
   const s = [...list].sort((a, b) => a - b);
@@ -29,12 +34,14 @@ try {
   const store = `bench${process.pid}`;
   await seed(context, served.base, store, ['set Reward 1', `set LevelPlayed ${level - 1}`, 'set btns 1']);
 
+  await countDraws(context);
   const page = await context.newPage();
   const cdp = await context.newCDPSession(page);
   await cdp.send('Emulation.setCPUThrottlingRate', { rate: throttle });
+  const wire = await watchNetwork(cdp);
   const loaded = new Set();
   page.on('response', (r) => { const u = new URL(r.url()); if (u.protocol === 'http:') loaded.add(u.pathname); });
-  await page.goto(`${served.base}index.html?store=${store}`);
+  await page.goto(`${served.base}index.html?store=${store}&quality=${quality}`);
   await page.waitForFunction(() => window.busgamePerf && window.busgamePerf.firstFrame !== null, null, { timeout: 60_000 });
   const firstFrame = await page.evaluate(() => window.busgamePerf.firstFrame);
 
@@ -68,11 +75,14 @@ try {
     p.work.length = 0;
     p.parts = { tick: 0, events: 0, frame: 0, ui: 0, rest: 0, view: 0, frames: 0 };
   });
+  await clearDraws(page);
   await page.waitForTimeout(seconds * 1000);
   const { gaps, work, parts, objects, ratio } = await page.evaluate(() => ({ gaps: window.busgamePerf.gaps,
     work: window.busgamePerf.work, parts: window.busgamePerf.parts, objects: window.busgameView().objects,
     ratio: window.busgameView().pixelRatio }));
   const repeated = await page.evaluate(() => window.busgamePerf.repeat(2000));
+  const load = await drawLoad(page);
+  const heap = await heapMiB(cdp);
   await fingers.up(1);
 
   console.log(`CPU throttled ${throttle}x, level ${level} (${objects} world objects drawn, canvas at ${ratio.toFixed(2)}x CSS pixels at the end), ${seconds} s driving, ${gaps.length} frames`);
@@ -88,6 +98,11 @@ try {
     `UI update ${repeated.ui.toFixed(3)} ms (goals <= 0.3 ms)`);
   console.log(`page: ${loaded.size} files, ${(raw / 1048576).toFixed(2)} MiB, ${(gz / 1048576).toFixed(2)} MiB gzip (goal <= 3 MB)`);
   for (const f of files) console.log(`  ${f}`);
+  const r1 = (v) => Math.round(v * 10) / 10;
+  console.log(JSON.stringify({ level, quality, throttle, seconds, frames: gaps.length, work_p50_ms: r1(pct(work, 50)),
+    work_p95_ms: r1(pct(work, 95)), work_p99_ms: r1(pct(work, 99)), work_max_ms: r1(Math.max(...work)), frame_p95_ms: r1(pct(gaps, 95)),
+    draw_calls: load.calls, draw_calls_max: load.callsMax, triangles: load.triangles, triangles_max: load.trianglesMax,
+    first_frame_ms: Math.round(firstFrame), transfer_bytes: wire.bytes, heap_mib: r1(heap) }));
 } finally {
   await browser.close();
   served.server.close();

@@ -49,13 +49,18 @@ export class DriveHud {
   render(frame, view, dt) {
     const s = this.state;
     const driving = frame.inLevel && !!frame.car;
-    this.root.dataset.on = driving ? '1' : '0';
     const cut = frame.camera?.mode === 'cut';
-    this.root.classList.toggle('cut', cut);
-    this.under.classList.toggle('cut', cut);
+    const look = `${driving ? 1 : 0}${cut ? 1 : 0}`;
+    if (look !== s.look) {
+      s.look = look;
+      this.root.dataset.on = driving ? '1' : '0';
+      this.root.classList.toggle('cut', cut);
+      this.under.classList.toggle('cut', cut);
+    }
     if (frame.inLevel && frame.level !== s.level) {
       s.level = frame.level;
       s.hits = frame.hits ?? 0;
+      this.hitIcons.forEach((icon, i) => icon.classList.toggle('taken', i < s.hits));
       s.outcome = null;
       this.fade.classList.remove('on');
       this.confetti.replaceChildren();
@@ -69,11 +74,14 @@ export class DriveHud {
         this.speedText.textContent = String(kmh);
         this.speedValue.setAttribute('d', kmh > 0 ? arc(0, Math.min(kmh / GAUGE_MAX, 1)) : '');
       }
-      const p = view.progress();
-      this.progressFill.style.width = `${(p * 100).toFixed(1)}%`;
-      this.progressBus.style.left = `${(p * 100).toFixed(1)}%`;
+      const p = `${(view.progress() * 100).toFixed(1)}%`;
+      if (p !== s.progress) {
+        s.progress = p;
+        this.progressFill.style.width = p;
+        this.progressBus.style.left = p;
+      }
       const hits = frame.hits ?? 0;
-      this.hitIcons.forEach((icon, i) => icon.classList.toggle('taken', i < hits));
+      if (hits !== s.hits) this.hitIcons.forEach((icon, i) => icon.classList.toggle('taken', i < hits));
       if (hits > s.hits) this.onHit(view);
       s.hits = hits;
     }

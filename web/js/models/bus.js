@@ -67,8 +67,11 @@ function body(s, paint) {
     for (let i = 0; i < 5; i++) k.box(WIDTH - 0.15, H - 0.6, 0.16, i % 2 ? 0x2a2a2a : 0x444444, 0, 0.3 + (H - 0.6) / 2 + 0.2, at(s.joint - 0.4 + i * 0.2));
   }
   // Windscreen (raked a little), the driver's side window, the rear window.
-  k.box(WIDTH - 0.2, H - 1.4, 0.08, PAL.glass, 0, 1.15 + (H - 1.4) / 2, z0 - 0.02, 0, -0.05);
-  if (s.rows === 2) k.box(WIDTH - 0.2, 1.0, 0.08, PAL.glass, 0, H - 0.9, z0 - 0.02);
+  // A double-decker's front has a windscreen for each deck, the paint between them.
+  const screenTop = s.rows === 2 ? 2.25 : H - 0.25;
+  k.box(WIDTH - 0.2, screenTop - 1.15, 0.08, PAL.glass, 0, (1.15 + screenTop) / 2, z0 - 0.02, 0, -0.05);
+  k.box(WIDTH - 0.3, 0.06, 0.09, PAL.glassLight, 0, screenTop - 0.12, z0 - 0.03);
+  if (s.rows === 2) k.box(WIDTH - 0.2, 1.0, 0.08, PAL.glass, 0, H - 0.95, z0 - 0.02);
   k.box(WIDTH + 0.03, H - 1.6, 1.9, PAL.glass, 0, 1.25 + (H - 1.6) / 2, at(1.2));
   k.box(WIDTH - 0.5, 0.9, 0.08, PAL.glass, 0, H - 0.9, -z0 + 0.02);
   // Doors on the right: glass leaves in a dark frame, a step below.
@@ -123,6 +126,7 @@ export function makeBus(index, materials) {
   const g = new THREE.Group();
   const shell = new THREE.Mesh(body(s, paint), materials.solid);
   shell.castShadow = true;
+  shell.receiveShadow = true;
   g.add(shell);
   const lamp = lights(s, g);
   const wheels = [];
@@ -133,6 +137,7 @@ export function makeBus(index, materials) {
       pivot.position.set(x * (WIDTH / 2 - 0.12), WHEEL_R, -s.length / 2 + a);
       const w = new THREE.Mesh(wheel(), materials.solid);
       w.castShadow = true;
+      w.receiveShadow = true;
       pivot.add(w);
       g.add(pivot);
       wheels.push(w);

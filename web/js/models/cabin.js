@@ -44,7 +44,9 @@ export function makeCabin(materials) {
   k.box(0.9, 0.32, 0.2, PAL.dashTrim, -0.02, -0.6, -0.98, 0, -0.4);
   for (const x of [-1, 1]) k.box(0.14, 2.2, 0.14, PAL.dash, x * 1.12, 0.2, -1.35, 0, 0, x * 0.12);
   k.box(2.5, 0.16, 0.14, PAL.dash, 0, 0.72, -1.3);
-  g.add(new THREE.Mesh(k.build(), materials.solid));
+  const shell = new THREE.Mesh(k.build(), materials.solid);
+  shell.receiveShadow = true;
+  g.add(shell);
 
   const dial = new THREE.Mesh(new THREE.CircleGeometry(0.12, 24), new THREE.MeshBasicMaterial({ map: dialTexture() }));
   dial.position.set(0, -0.58, -0.9);
@@ -61,6 +63,7 @@ export function makeCabin(materials) {
   wk.cyl(0.05, 0.05, 0.05, 0x333333, 0, 0, 0, 8, Math.PI / 2);
   wk.box(0.04, 0.03, 0.03, 0xffb300, 0, 0.2, 0.01);
   const wheel = new THREE.Mesh(wk.build(), materials.solid);
+  wheel.receiveShadow = true;
   wheel.position.set(-0.42, -0.5, -0.62);
   wheel.rotation.x = -0.55;
   const hub = new THREE.Group();

@@ -182,6 +182,7 @@ export function makeWalker(materials, shirt) {
     const m = new THREE.Mesh(geo, materials.solid);
     m.position.set(x, y, 0);
     m.castShadow = true;
+    m.receiveShadow = true;
     g.add(m);
     limbs.push(m);
   }

@@ -98,12 +98,13 @@ export function makeTown(materials, night) {
     mesh.computeBoundingSphere();
     group.add(mesh);
   });
-  const woods = new THREE.InstancedMesh(tree(), materials.solid, trees.length);
+  const woods = new THREE.InstancedMesh(tree(), materials.solidInstanced, trees.length);
   trees.forEach(([x, z, s], j) => {
     m.makeScale(s, s, s).setPosition(x, -0.3, z);
     woods.setMatrixAt(j, m);
   });
   woods.castShadow = true;
+  woods.receiveShadow = true;
   woods.computeBoundingSphere();
   group.add(woods);
   return group;

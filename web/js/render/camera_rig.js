@@ -24,6 +24,9 @@ export class CameraRig {
     this.q = new THREE.Quaternion();
     this.m = new THREE.Matrix4();
     this.busPos = new THREE.Vector3();
+    this.want = new THREE.Vector3();
+    this.ahead = new THREE.Vector3();
+    this.accel = new THREE.Vector3();
   }
 
   /** A hit: the camera shakes for a moment. */
@@ -82,8 +85,8 @@ export class CameraRig {
     const back = this.v.set(0, 0, 1).applyQuaternion(q);
     back.y = 0;
     back.normalize();
-    const want = new THREE.Vector3().copy(bus).addScaledVector(back, busLength * 0.5 + 6.5).setY(bus.y + 4.4);
-    const look = new THREE.Vector3().copy(bus).addScaledVector(back, -16).setY(bus.y + 1.2);
+    const want = this.want.copy(bus).addScaledVector(back, busLength * 0.5 + 6.5).setY(bus.y + 4.4);
+    const look = this.ahead.copy(bus).addScaledVector(back, -16).setY(bus.y + 1.2);
     if (!this.chaseInit) {
       this.pos.copy(want);
       this.look.copy(look);
@@ -92,7 +95,7 @@ export class CameraRig {
     }
     const w = 6;  // the spring's angular frequency: settles in about half a second
     const h = Math.min(dt, 0.05);
-    const accel = new THREE.Vector3().subVectors(want, this.pos).multiplyScalar(w * w).addScaledVector(this.vel, -2 * w);
+    const accel = this.accel.subVectors(want, this.pos).multiplyScalar(w * w).addScaledVector(this.vel, -2 * w);
     this.vel.addScaledVector(accel, h);
     this.pos.addScaledVector(this.vel, h);
     this.look.lerp(look, 1 - Math.exp(-h * 10));

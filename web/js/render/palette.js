@@ -6,7 +6,7 @@ export const PAL = {
   asphalt: 0x3d4048, asphaltWet: 0x2b2e36, mark: 0xf4f1e8, markYellow: 0xf2c14e, kerb: 0xc9c4b8,
   kerbRed: 0xc8553d, sidewalk: 0xb9b2a5, grass: 0x6a9a4a, grassDark: 0x4f7d3a, soil: 0x7a5b3f,
   trunk: 0x7a5236, leaf: 0x4f9a4a, leafLight: 0x7cbc58, pole: 0x5b6470, lampGlow: 0xffe3a0,
-  glass: 0x22364a, glassLight: 0x4d6f8c, tyre: 0x1d1f22, rim: 0xc8ccd2, chrome: 0xdfe3e8,
+  glass: 0x2b4660, glassLight: 0x6f93b3, tyre: 0x1d1f22, rim: 0xc8ccd2, chrome: 0xdfe3e8,
   head: 0xfff4d2, tail: 0xb3161b, tailOn: 0xff3b30, reverse: 0xf6f8ff, indicator: 0xffa726,
   barrier: 0xe8572a, barrierWhite: 0xf7f3ea, cone: 0xff7a1a, crate: 0xb0814f, crateDark: 0x7d5a36,
   skin: 0xf1c7a0, hair: 0x3a2a20, shirt: [0x3f7fbf, 0xd9534f, 0x5cb85c, 0xf0ad4e, 0x8e6bbf],
@@ -23,10 +23,15 @@ export const BUS_PAINT = [
   { body: 0x43a047, trim: 0xf7f3ea, roof: 0xeef5ea },
 ];
 
-/** The shared materials: one flat vertex-coloured solid, one glowing, one for the buildings. */
+/**
+ * The shared materials: one flat vertex-coloured solid (and its twin for instanced meshes), one glowing,
+ * the road's. Every mesh of a material receives shadows alike: a mesh that differs would make the
+ * renderer look its shader up again at each switch.
+ */
 export function makeMaterials() {
   return {
     solid: new THREE.MeshLambertMaterial({ vertexColors: true, flatShading: true }),
+    solidInstanced: new THREE.MeshLambertMaterial({ vertexColors: true, flatShading: true }),
     glow: new THREE.MeshBasicMaterial({ vertexColors: true }),
     // The road shines in the rain: specular highlights of the lamps and the sky on wet asphalt.
     road: new THREE.MeshPhongMaterial({ vertexColors: true, flatShading: true, shininess: 8, specular: 0x111111 }),
