@@ -42,6 +42,9 @@ export class View3D {
   constructor(canvas) {
     this.renderer = new THREE.WebGLRenderer({ canvas, antialias: false, powerPreference: 'high-performance' });
     this.renderer.shadowMap.type = THREE.PCFShadowMap;
+    // The sun's shadows are drawn every other frame: half their draw calls, a lag no eye sees.
+    this.renderer.shadowMap.autoUpdate = false;
+    this.shadowClock = 0;
     this.scene = new THREE.Scene();
     this.camera = new THREE.PerspectiveCamera(58, 1, 0.1, 1500);
     this.scene.add(this.camera);
@@ -115,7 +118,8 @@ export class View3D {
       case 'road': return this.street.makeSegment(s, o.p);
       case 'obstacle': return makeObstacle(s, mat);
       case 'finish': return makeFinish(s, mat);
-      case 'bus': {
+      case 'bus':
+      case 'garageBus': {
         const bus = makeBus(o.i ?? 0, mat);
         // The garage shows scale models on a stand the camera circles closely.
         if (this.inMenu) bus.scale.setScalar(0.6);
@@ -133,7 +137,8 @@ export class View3D {
       case 'prop': return makeKiosk(mat);
       case 'walls': return makeTown(mat, o.i === 1);
       // Drawn by others: the banner with the finish, the cabin with the camera, the lamps by the bus model.
-      case 'banner': case 'interior': case 'headlight': case 'taillight': return new THREE.Group();
+      // The kerbs are part of each road segment's mesh.
+      case 'banner': case 'kerb': case 'interior': case 'headlight': case 'taillight': return new THREE.Group();
       default: return makeCrate(mat);
     }
   }
@@ -188,6 +193,7 @@ export class View3D {
     this.garage.visible = this.inMenu;
     this.placeCamera(frame, dt);
     this.animate(frame, dt, lit);
+    this.renderer.shadowMap.needsUpdate = this.shadowClock++ % 2 === 0;
     this.renderer.render(this.scene, this.camera);
     this.adapt(dt);
   }
@@ -198,7 +204,7 @@ export class View3D {
     const cam = frame.camera;
     const car = frame.inLevel ? frame.car : null;
     for (const obj of this.objects.values()) {
-      if (obj.userData.kind === 'bus') obj.userData.update(car, dt, !!frame.night || lit);
+      if (obj.userData.update && obj.userData.shape) obj.userData.update(car, dt, !!frame.night || lit);
     }
     for (const obj of this.animated) {
       if (obj.userData.update) obj.userData.update(obj, dt);
@@ -280,7 +286,7 @@ export class View3D {
 
   busLength() {
     for (const o of this.objects.values()) {
-      if (o.userData.kind !== 'bus') continue;
+      if (!o.userData.shape) continue;
       return o.userData.size[2] > 2 ? o.userData.size[2] : o.userData.shape.length;
     }
     return 12;

@@ -1,6 +1,6 @@
 // The page's look as a player meets it, with a screenshot of each screen in build/web/artifacts: every bus
 // in the garage, level 1 with its pointers and the finish, level 2 at night in the rain (outside and in
-// the cabin), level 3 with a hit and the fail; and what the HUD must show on them.
+// the cabin), level 3 with a hit, level 20 to the fail; and what the HUD must show on them.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { artifactPath, launch, phone, startSite, watchErrors } from './browser.mjs';
@@ -20,13 +20,13 @@ describe('the look of the page', () => {
     site = await startSite();
     browser = await launch();
     context = await phone(browser);
-    await seed(context, site.base, store, ['set Reward 1', 'set LevelPlayed 2', 'set btns 1']);
+    await seed(context, site.base, store, ['set Reward 1', 'set LevelPlayed 19', 'set btns 1']);
     page = await context.newPage();
     errors = watchErrors(page);
     fingers = new Fingers(await context.newCDPSession(page));
     await page.goto(`${site.base}index.html?store=${store}&quality=high`);
     await until(page, 'the menu', (f) => f.scene === 'MainMenu', 60_000);
-    await closeAds(page, 1500);
+    await closeAds(page, 3000);
   });
   after(async () => {
     if (errors?.length) console.log(`page errors:\n${errors.join('\n')}`);
@@ -101,12 +101,15 @@ describe('the look of the page', () => {
     await tapOp(page, 'closeDashboard');
   });
 
-  test('level 3 driven straight: a hit is felt, three are a fail with its reason', async () => {
-    await tapOp(page, 'OnPauseClick');
-    await tapOp(page, 'OnHomeClick');
-    await until(page, 'the menu', (f) => f.scene === 'MainMenu', 40_000);
-    await closeAds(page, 1500);
-    await menuToLevel(page, 3);
+  // From the menu, or from a level through the pause menu, into level `n`, on the buttons if it asks.
+  const intoLevel = async (n) => {
+    if ((await frameOf(page)).scene !== 'MainMenu') {
+      await tapOp(page, 'OnPauseClick');
+      await tapOp(page, 'OnHomeClick');
+      await until(page, 'the menu', (f) => f.scene === 'MainMenu', 40_000);
+      await closeAds(page, 1500);
+    }
+    await menuToLevel(page, n);
     if (await page.locator('[data-name="SelectControls"]').count()) {
       await tapOp(page, 'selectBtns');
       await tapOp(page, 'Back');
@@ -114,18 +117,40 @@ describe('the look of the page', () => {
     await startDriving(page);
     const gas = await centre(page, '[data-name="GasBtn"]');
     await fingers.down(1, gas.x, gas.y);
+    return gas;
+  };
+
+  test('level 3 driven straight: a hit is felt', async () => {
+    await intoLevel(3);
     await until(page, 'a hit', (f) => f.hits >= 1, 40_000);
     await page.waitForTimeout(150);
     const hit = await page.evaluate(() => ({ taken: document.querySelectorAll('.look-hits .hit.taken').length,
       flash: document.querySelector('.look-vignette').classList.contains('on') }));
     assert.ok(hit.taken >= 1 && hit.flash, `one hit icon taken (${hit.taken}) and the vignette flashes`);
     await shot(page, 'level3-hit');
-    await until(page, 'the fail', (f) => f.outcome?.kind === 'fail', 60_000);
+    await fingers.up(1);
+  });
+
+  test('level 20 driven straight: three hits are a fail, with its reason', async () => {
+    const gas = await intoLevel(20);
+    // An ad may come up on the way (it lets go of the pedal): it is closed and the gas pressed again.
+    const deadline = Date.now() + 120_000;
+    for (;;) {
+      const f = await frameOf(page);
+      if (f.outcome?.kind === 'fail') break;
+      assert.ok(!f.outcome && Date.now() < deadline, `no fail (hits ${f.hits}, outcome ${f.outcome?.kind})`);
+      if (f.adOnScreen) {
+        await fingers.up(1);
+        await closeAds(page, 300);
+        await fingers.down(1, gas.x, gas.y);
+      }
+      await page.waitForTimeout(250);
+    }
     await fingers.up(1);
     await page.waitForTimeout(2000);
     assert.equal(await page.locator('.look-reason').textContent(), '3 hits');
     await closeAds(page, 1000);
-    await shot(page, 'level3-fail');
+    await shot(page, 'fail');
     assert.deepEqual(errors, []);
   });
 });

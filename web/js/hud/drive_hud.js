@@ -48,7 +48,7 @@ export class DriveHud {
   /** Follows the frame; `view` tells how far the bus has come (0..1) and draws the 3D side of a hit. */
   render(frame, view, dt) {
     const s = this.state;
-    const driving = frame.inLevel && !!frame.car;
+    const driving = frame.inLevel && !!frame.car && !frame.outcome;
     const cut = frame.camera?.mode === 'cut';
     const look = `${driving ? 1 : 0}${cut ? 1 : 0}`;
     if (look !== s.look) {
@@ -103,7 +103,8 @@ export class DriveHud {
     if (kind === this.state.outcome) return;
     this.state.outcome = kind;
     if (kind === 'fail') {
-      this.reason.textContent = (frame.hits ?? 0) >= 3 ? '3 hits' : 'Level failed';
+      // The third hit is the only way a level fails (the game sets its count back as the menu comes up).
+      this.reason.textContent = '3 hits';
       this.fade.classList.add('on');
     } else if (kind === 'complete') {
       this.celebrate(frame.outcome);

@@ -49,7 +49,7 @@ export function makeCabin(materials) {
   g.add(shell);
 
   const dial = new THREE.Mesh(new THREE.CircleGeometry(0.12, 24), new THREE.MeshBasicMaterial({ map: dialTexture() }));
-  dial.position.set(0, -0.58, -0.9);
+  dial.position.set(-0.45, -0.5, -0.93);
   dial.rotation.x = -0.4;
   const needle = new THREE.Mesh(new THREE.PlaneGeometry(0.008, 0.1).translate(0, 0.05, 0.001), new THREE.MeshBasicMaterial({ color: 0xff5a36 }));
   dial.add(needle);
@@ -57,14 +57,14 @@ export function makeCabin(materials) {
 
   const wk = new Kit();
   const ring = new THREE.TorusGeometry(0.2, 0.022, 6, 18);
-  wk.add(ring, 0x1b1b1b);
-  wk.box(0.36, 0.035, 0.03, 0x2a2a2a, 0, 0, 0);
-  wk.box(0.035, 0.2, 0.03, 0x2a2a2a, 0, -0.1, 0);
+  wk.add(ring, 0x3b3f45);
+  wk.box(0.36, 0.035, 0.03, 0x50555c, 0, 0, 0);
+  wk.box(0.035, 0.2, 0.03, 0x50555c, 0, -0.1, 0);
   wk.cyl(0.05, 0.05, 0.05, 0x333333, 0, 0, 0, 8, Math.PI / 2);
   wk.box(0.04, 0.03, 0.03, 0xffb300, 0, 0.2, 0.01);
   const wheel = new THREE.Mesh(wk.build(), materials.solid);
   wheel.receiveShadow = true;
-  wheel.position.set(-0.42, -0.5, -0.62);
+  wheel.position.set(-0.45, -0.47, -0.7);
   wheel.rotation.x = -0.55;
   const hub = new THREE.Group();
   hub.add(wheel);

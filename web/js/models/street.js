@@ -8,10 +8,26 @@ const SIDEWALK = 3.6;
 const LAMP_X = 7.3 + SIDEWALK - 0.5;
 const MAX_LAMPS = 256;
 
-// A zebra crossing every fifth segment: a place where people cross.
-const hasCrossing = (z) => Math.floor(Math.abs(z) / 20) % 5 === 2;
+// A zebra crossing every fifth segment (a place where people cross), a speed sign two segments before it.
+const slot = (z) => Math.floor(Math.abs(z) / 20) % 5;
 
-function segment(s, crossing) {
+// A sign on a post at the kerb: a round speed limit, or the crossing's blue square.
+function sign(k, x, y, crossing) {
+  k.cyl(0.05, 0.05, 2.4, PAL.pole, x, y + 1.2, 0, 6);
+  if (crossing) {
+    k.box(0.7, 0.7, 0.06, PAL.sign, x, y + 2.55, 0);
+    k.cyl(0.01, 0.26, 0.07, 0xffffff, x, y + 2.52, 0.01, 3, Math.PI / 2);
+  } else {
+    // Faces the oncoming bus (toward +z): a red ring, white inside, a "30".
+    k.cyl(0.38, 0.38, 0.06, PAL.signRed, x, y + 2.6, 0, 12, Math.PI / 2);
+    k.cyl(0.29, 0.29, 0.07, 0xffffff, x, y + 2.6, 0.005, 12, Math.PI / 2);
+    k.box(0.1, 0.24, 0.02, 0x222222, x - 0.08, y + 2.6, 0.045);
+    k.box(0.1, 0.24, 0.02, 0x222222, x + 0.08, y + 2.6, 0.045);
+  }
+}
+
+function segment(s, z) {
+  const crossing = slot(z) === 2;
   const [w, h, len] = s;
   const k = new Kit();
   const half = w / 2, top = h / 2;
@@ -35,6 +51,7 @@ function segment(s, crossing) {
     k.box(0.25, 0.27, len, 0x9d968a, side * (half + 0.3 + SIDEWALK - 0.12), top - 0.005, 0);
     for (let z = -len / 2 + 2; z < len / 2; z += 2) k.box(SIDEWALK, 0.005, 0.05, 0xa39c90, side * (half + 0.3 + SIDEWALK / 2), top + 0.125, z);
     k.cyl(0.09, 0.13, 6, PAL.pole, side * LAMP_X, top + 3, 0, 6);
+    if (crossing || slot(z) === 0) sign(k, side * (half + 0.7), top + 0.12, crossing);
     k.box(1.6, 0.1, 0.12, PAL.pole, side * (LAMP_X - 0.75), top + 6, 0);
   }
   return k.build();
@@ -65,7 +82,7 @@ export class Street {
 
   /** The mesh of a road segment of size `s`; its lamps join the shared ones once it is placed. */
   makeSegment(s, p) {
-    const mesh = new THREE.Mesh(segment(s, hasCrossing(p[2])), this.materials.road);
+    const mesh = new THREE.Mesh(segment(s, p[2]), this.materials.road);
     mesh.receiveShadow = true;
     mesh.userData.placeLamps = (obj) => this.addLamps(obj, s);
     return mesh;
