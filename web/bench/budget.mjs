@@ -20,14 +20,50 @@ export async function heapMiB(cdp) {
   return usedSize / 1048576;
 }
 
-/** The most draw calls and triangles of a frame seen in `samples` looks, `gap` ms apart. */
-export async function drawLoad(page, samples = 8, gap = 400) {
-  let calls = 0, triangles = 0;
-  for (let i = 0; i < samples; i++) {
-    const v = await page.evaluate(() => window.busgameView());
-    calls = Math.max(calls, v.drawCalls ?? 0);
-    triangles = Math.max(triangles, v.triangles ?? 0);
-    await page.waitForTimeout(gap);
-  }
-  return { calls, triangles };
+/**
+ * Counts every draw call and triangle the page's WebGL makes (shadow passes included), frame by frame:
+ * installed before the page's own scripts run.
+ */
+export async function countDraws(context) {
+  await context.addInitScript(() => {
+    const seen = { calls: 0, triangles: 0, frames: [] };
+    window.__drawCount = seen;
+    const wrap = (proto, name, countArg, instArg) => {
+      const real = proto[name];
+      if (!real) return;
+      proto[name] = function (...a) {
+        seen.calls++;
+        if (a[0] === 4) seen.triangles += (a[countArg] / 3) * (instArg >= 0 ? a[instArg] : 1);
+        return real.apply(this, a);
+      };
+    };
+    for (const proto of [WebGL2RenderingContext.prototype, WebGLRenderingContext.prototype]) {
+      wrap(proto, 'drawArrays', 2, -1);
+      wrap(proto, 'drawElements', 1, -1);
+      wrap(proto, 'drawArraysInstanced', 2, 3);
+      wrap(proto, 'drawElementsInstanced', 1, 4);
+    }
+    let last = { calls: 0, triangles: 0 };
+    const tick = () => {
+      seen.frames.push({ calls: seen.calls - last.calls, triangles: seen.triangles - last.triangles });
+      if (seen.frames.length > 1200) seen.frames.splice(0, 200);
+      last = { calls: seen.calls, triangles: seen.triangles };
+      requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  });
 }
+
+/** The draw calls and triangles of the frames since `countDraws`'s record was last cleared: p95 and max. */
+export async function drawLoad(page) {
+  const frames = await page.evaluate(() => window.__drawCount.frames.filter((f) => f.calls > 0));
+  const pick = (key, p) => {
+    const v = frames.map((f) => f[key]).sort((a, b) => a - b);
+    return v.length ? v[Math.min(v.length - 1, Math.floor(p * v.length))] : 0;
+  };
+  return { calls: pick('calls', 0.95), callsMax: pick('calls', 1), triangles: Math.round(pick('triangles', 0.95)),
+    trianglesMax: Math.round(pick('triangles', 1)) };
+}
+
+/** Forgets the frames counted so far. */
+export const clearDraws = (page) => page.evaluate(() => { window.__drawCount.frames.length = 0; });

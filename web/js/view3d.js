@@ -127,7 +127,7 @@ export class View3D {
       }
       case 'walker': {
         const w = makeWalker(mat, PAL.shirt[o.id % PAL.shirt.length]);
-        for (const c of w.children) c.castShadow = this.quality.limbShadows || c === w.children[0];
+        w.children[1].castShadow = this.quality.limbShadows;
         return w;
       }
       case 'car': return makeCar(mat, PAL.car[o.id % PAL.car.length]);

@@ -129,29 +129,34 @@ export function makeBus(index, materials) {
   shell.receiveShadow = true;
   g.add(shell);
   const lamp = lights(s, g);
-  const wheels = [];
-  const steered = [];
+  // The wheels are one instanced mesh: each frame their matrices carry the roll and the front ones' steer.
+  const spots = [];
   s.axles.forEach((a, i) => {
-    for (const x of [-1, 1]) {
-      const pivot = new THREE.Group();
-      pivot.position.set(x * (WIDTH / 2 - 0.12), WHEEL_R, -s.length / 2 + a);
-      const w = new THREE.Mesh(wheel(), materials.solid);
-      w.castShadow = true;
-      w.receiveShadow = true;
-      pivot.add(w);
-      g.add(pivot);
-      wheels.push(w);
-      if (i === 0) steered.push(pivot);
-    }
+    for (const x of [-1, 1]) spots.push({ x: x * (WIDTH / 2 - 0.12), z: -s.length / 2 + a, steers: i === 0 });
   });
+  const wheels = new THREE.InstancedMesh(wheel(), materials.solidInstanced, spots.length);
+  wheels.castShadow = true;
+  wheels.receiveShadow = true;
+  g.add(wheels);
+  const m = new THREE.Matrix4(), turn = new THREE.Matrix4();
+  let steerAngle = 0;
+  const placeWheels = (roll) => {
+    spots.forEach((w, i) => {
+      m.makeRotationY(w.steers ? steerAngle : 0).multiply(turn.makeRotationX(roll)).setPosition(w.x, WHEEL_R, w.z);
+      wheels.setMatrixAt(i, m);
+    });
+    wheels.instanceMatrix.needsUpdate = true;
+  };
+  placeWheels(0);
+  wheels.computeBoundingSphere();
   let roll = 0;
   g.userData.shape = s;
   g.userData.update = (car, dt, night) => {
     const speed = car ? car.speed : 0;
     roll -= (speed * dt) / WHEEL_R;
-    for (const w of wheels) w.rotation.x = roll;
     const steer = car ? -car.steer * MAX_STEER : 0;
-    for (const p of steered) p.rotation.y += (steer - p.rotation.y) * Math.min(1, dt * 12);
+    steerAngle += (steer - steerAngle) * Math.min(1, dt * 12);
+    if (car) placeWheels(roll);
     const braking = !!car && ((car.throttle < -0.05 && speed > 0.3) || (car.throttle > 0.05 && speed < -0.3));
     lamp.brake.visible = braking;
     lamp.tail.material.color.setHex(night || braking ? PAL.tailOn : 0x8a1014);

@@ -158,16 +158,16 @@ export function makeCar(materials, paint = PAL.car[0]) {
   return solidMesh(k, materials);
 }
 
-let walkerParts = null;
-function parts() {
-  if (walkerParts) return walkerParts;
-  const leg = new Kit().box(0.16, 0.8, 0.18, PAL.trousers, 0, -0.4, 0).box(0.18, 0.1, 0.28, 0x222222, 0, -0.78, -0.04).build();
-  const arm = new Kit().box(0.12, 0.62, 0.14, PAL.skin, 0, -0.31, 0).build();
-  walkerParts = { leg, arm };
-  return walkerParts;
-}
+// One limb, in white: legs and arms are its instances, coloured per instance.
+let limbGeometry = null;
+const LIMBS = [
+  { x: -0.11, y: 0.82, h: 0.8, w: 0.17, colour: PAL.trousers },
+  { x: 0.11, y: 0.82, h: 0.8, w: 0.17, colour: PAL.trousers },
+  { x: -0.29, y: 1.5, h: 0.62, w: 0.12, colour: PAL.skin },
+  { x: 0.29, y: 1.5, h: 0.62, w: 0.12, colour: PAL.skin },
+];
 
-/** A walker: body and head in a shirt of the palette, legs and arms that swing as they move. */
+/** A walker: body and head in a shirt of the palette, legs and arms (one instanced mesh) that swing as it moves. */
 export function makeWalker(materials, shirt) {
   const g = new THREE.Group();
   const k = new Kit();
@@ -176,16 +176,23 @@ export function makeWalker(materials, shirt) {
   k.box(0.26, 0.28, 0.26, PAL.skin, 0, 1.72, 0);
   k.box(0.28, 0.1, 0.28, PAL.hair, 0, 1.88, 0.01);
   g.add(solidMesh(k, materials));
-  const { leg, arm } = parts();
-  const limbs = [];
-  for (const [geo, x, y] of [[leg, -0.11, 0.82], [leg, 0.11, 0.82], [arm, -0.29, 1.5], [arm, 0.29, 1.5]]) {
-    const m = new THREE.Mesh(geo, materials.solid);
-    m.position.set(x, y, 0);
-    m.castShadow = true;
-    m.receiveShadow = true;
-    g.add(m);
-    limbs.push(m);
-  }
+  limbGeometry ??= new Kit().box(1, 1, 1, 0xffffff, 0, -0.5, 0).build();
+  const limbs = new THREE.InstancedMesh(limbGeometry, materials.solidInstanced, LIMBS.length);
+  limbs.receiveShadow = true;
+  const colour = new THREE.Color();
+  LIMBS.forEach((l, i) => limbs.setColorAt(i, colour.setHex(l.colour)));
+  g.add(limbs);
+  const m = new THREE.Matrix4(), s = new THREE.Matrix4();
+  const pose = (swing) => {
+    LIMBS.forEach((l, i) => {
+      const a = i < 2 ? (i === 0 ? swing : -swing) : (i === 2 ? -swing : swing) * 0.8;
+      m.makeRotationX(a).multiply(s.makeScale(l.w, l.h, l.w * 1.1)).setPosition(l.x, l.y, 0);
+      limbs.setMatrixAt(i, m);
+    });
+    limbs.instanceMatrix.needsUpdate = true;
+  };
+  pose(0);
+  limbs.computeBoundingSphere();
   let phase = 0;
   const last = new THREE.Vector3(NaN, 0, 0);
   g.userData.update = (obj, dt) => {
@@ -193,11 +200,7 @@ export function makeWalker(materials, shirt) {
     last.copy(obj.position);
     const speed = dt > 0 ? moved / dt : 0;
     phase += moved * 3.2;
-    const swing = Math.min(speed, 2) * 0.3 * Math.sin(phase);
-    limbs[0].rotation.x = swing;
-    limbs[1].rotation.x = -swing;
-    limbs[2].rotation.x = -swing * 0.8;
-    limbs[3].rotation.x = swing * 0.8;
+    pose(Math.min(speed, 2) * 0.3 * Math.sin(phase));
   };
   return g;
 }
