@@ -79,8 +79,10 @@ export class View3D {
     this.renderer.shadowMap.enabled = this.quality.shadow > 0;
     this.env.setShadows(this.quality.shadow);
     this.env.rain.geometry.setDrawRange(0, this.quality.rain * 2);
-    this.camera.far = this.quality.far + 500;
+    // The draw distance: the camera's far plane, the sky drawn just inside it.
+    this.camera.far = this.quality.far;
     this.camera.updateProjectionMatrix();
+    this.env.sky.scale.setScalar((this.quality.far * 0.9) / 900);
     this.env.key = '';
     this.resize();
   }
