@@ -5,9 +5,12 @@
 // (the tools' packet-queueing factors applied: 90 % of the throughput, 2.75x the round trip).
 export const FAST_4G = { offline: false, latency: 60 * 2.75, downloadThroughput: (9e6 / 8) * 0.9, uploadThroughput: (1.5e6 / 8) * 0.9 };
 
-/** Slows the network of `cdp`'s page to Fast 4G and counts the bytes every response took on the wire. */
+/** Slows the network of `cdp`'s page to Fast 4G, from a cold cache, and counts the bytes every response took on the wire. */
 export async function watchNetwork(cdp) {
   await cdp.send('Network.enable');
+  // A cold start: the seeding page left the offline worker and its cache behind, which would serve it all.
+  await cdp.send('Network.setBypassServiceWorker', { bypass: true });
+  await cdp.send('Network.clearBrowserCache');
   await cdp.send('Network.emulateNetworkConditions', FAST_4G);
   const seen = { bytes: 0 };
   cdp.on('Network.loadingFinished', (e) => { seen.bytes += e.encodedDataLength; });
