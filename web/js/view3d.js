@@ -8,7 +8,8 @@ import { BUS_PAINT, PAL, makeMaterials } from './render/palette.js';
 import { Kit } from './render/kit.js';
 import { Environment } from './render/environment.js';
 import { CameraRig } from './render/camera_rig.js';
-import { PRESETS, getQuality, onQualityChange } from './render/quality.js';
+import * as pageQuality from './quality.js';
+import { PRESETS } from './render/quality.js';
 import { makeBus } from './models/bus.js';
 import { makeCabin } from './models/cabin.js';
 import { Street } from './models/street.js';
@@ -63,15 +64,17 @@ export class View3D {
     this.animated = new Set();  // walkers and knocked obstacles
     this.course = { start: null, finish: null };
     this.tmpV = new THREE.Vector3();
-    this.setQuality(getQuality());
-    onQualityChange((q) => this.setQuality(q));
+    this.setQuality(pageQuality.get());
+    pageQuality.onChange((q) => this.setQuality(q));
     this.resize();
     window.addEventListener('resize', () => this.resize());
   }
 
-  /** Low, Medium or High: pixel ratio, shadows, draw distance and effects. */
-  setQuality(name) {
-    this.quality = PRESETS[name] || PRESETS.medium;
+  /** The graphics screen's Low, Medium or High (pixel ratio, shadows, draw distance) and the effects of each. */
+  setQuality(q) {
+    const name = PRESETS[q.name] ? q.name : 'medium';
+    const shadow = q.shadows ? PRESETS[name].shadow || 1024 : 0;
+    this.quality = { ...PRESETS[name], ratio: q.pixelRatio, shadow, far: q.drawDistance };
     this.qualityName = name;
     this.maxRatio = Math.min(window.devicePixelRatio || 1, this.quality.ratio);
     this.renderer.setPixelRatio(this.maxRatio);
