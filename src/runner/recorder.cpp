@@ -25,7 +25,7 @@ void Recorder::boot() {
     // Taken before the first scene can write anything: the save as the game found it.
     std::map<std::string, int32_t> save;
     for (const auto& [key, value] : game_.engine().store().all()) save.emplace(key, value);
-    line("# A game played with `busgame play --record`, at " + std::to_string(options_.fps) +
+    line("# A game played with " + options_.source + ", at " + std::to_string(options_.fps) +
          " frames a second: replay it with `busgame script FILE" +
          (options_.fps == 60 ? std::string() : " --fps " + std::to_string(options_.fps)) + "`.");
     runner_.boot();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <string>
 
 #include "app/game_app.h"
 #include "app/play_input.h"
@@ -18,6 +19,7 @@ class Recorder {
 public:
     struct Options {
         int fps = 60;  ///< the fixed frame step the live game runs at (and the replay must use)
+        std::string source = "`busgame play --record`";  ///< what played the game, for the script's first line
     };
     /// Records to `script` and traces to `trace`; either may be null (then nothing is written there).
     Recorder(app::GameApp& game, std::FILE* script, std::FILE* trace, Options options);

@@ -51,6 +51,12 @@ std::unique_ptr<web::WebSession> makeSession(const std::string& storeName) {
     return std::make_unique<web::WebSession>(file, tellSaved);
 }
 
+// A session that plays a replay script, on a save of its own in memory: watching a replay leaves the
+// player's save alone.
+std::unique_ptr<web::WebSession> makeReplaySession(const std::string& script) {
+    return std::make_unique<web::WebSession>(std::string(), tellSaved, script);
+}
+
 std::string storeFileFor(const std::string& storeName) {
     return web::storeFile(storeName).value_or("");
 }
@@ -71,6 +77,7 @@ EMSCRIPTEN_BINDINGS(busgame) {
     emscripten::function("playScript", &playScriptForPage);
     emscripten::function("storeFile", &storeFileFor);
     emscripten::function("frameLayout", &web::FramePacker::layoutJson);
+    emscripten::function("replaySession", &makeReplaySession);
     emscripten::class_<web::WebSession>("WebSession")
         .constructor(&makeSession)
         .function("boot", &web::WebSession::boot)
@@ -90,5 +97,8 @@ EMSCRIPTEN_BINDINGS(busgame) {
         .function("set", &web::WebSession::set)
         .function("storeValues", &web::WebSession::storeValues)
         .function("quitRequested", &web::WebSession::quitRequested)
-        .function("storeProblem", &web::WebSession::storeProblem);
+        .function("storeProblem", &web::WebSession::storeProblem)
+        .function("replay", &web::WebSession::replay)
+        .function("replayProblem", &web::WebSession::replayProblem)
+        .function("replayOver", &web::WebSession::replayOver);
 }

@@ -15,10 +15,26 @@ namespace web {
 namespace {
 
 constexpr double kLongestFrame = 0.25;
+constexpr int kFps = 60;
+
+// The input of a replay session: the script is all that acts.
+app::PlayInput idle(runner::Runner& runner) {
+    app::PlayInput in;
+    in.boot = [&runner] { runner.boot(); };
+    in.press = [](const std::string&, std::optional<int>) {};
+    in.tap = [](const std::string&, const engine::Ref<engine::Button>&) {};
+    in.drive = [](float, float) {};
+    in.closeAd = in.earnReward = [] {};
+    in.appState = [](bool) {};
+    in.network = [](bool) {};
+    in.frame = in.finish = [] {};
+    return in;
+}
 
 }  // namespace
 
-WebSession::WebSession(const std::string& storeFile, std::function<void()> saved) : events_(std::tmpfile()) {
+WebSession::WebSession(const std::string& storeFile, std::function<void()> saved, std::optional<std::string> replay)
+    : events_(std::tmpfile()), script_(std::tmpfile()) {
     std::unique_ptr<engine::SettingsStore> store;
     if (!storeFile.empty()) {
         // What opening found wrong with the save (moved aside) is what the page tells the player.
@@ -31,21 +47,28 @@ WebSession::WebSession(const std::string& storeFile, std::function<void()> saved
     if (!store) store = std::make_unique<engine::MemoryStore>();
     game_ =
         std::make_unique<app::GameApp>(std::make_unique<SyncingStore>(std::move(store), std::move(saved)));
-    runner_ = std::make_unique<runner::Runner>(*game_, events_, runner::Runner::Options{60, {}});
-    logWriter_ = std::make_unique<runner::TraceWriter>(game_->engine(), events_);
-    logSink_ = std::make_unique<engine::ScopedLogSink>([this](engine::LogLevel level, std::string_view text) {
-        logWriter_->write("log",
-                          {{"level", level == engine::LogLevel::Error ? "error" : "info"}, {"text", text}});
-    });
-    // The page steps frames of its own length (tick); every other action goes through the play input.
-    input_ = app::PlayInput::direct(*game_, 1.0 / 60.0);
+    if (replay) {
+        // A replay is the runner's own run of the script, spread over the page's frames; nobody's input.
+        replayText_ = std::move(*replay);
+        player_ = std::make_unique<ReplayPlayer>(replayText_);
+        runner_ = std::make_unique<runner::Runner>(*game_, events_, runner::Runner::Options{kFps, {}});
+        input_ = idle(*runner_);
+        return;
+    }
+    // The live game goes through the recorder, as the terminal's does with --record: its trace is the
+    // events the page takes, its script the replay.
+    recorder_ = std::make_unique<runner::Recorder>(*game_, script_, events_,
+                                                   runner::Recorder::Options{kFps, "the page"});
+    runner_ = std::make_unique<runner::Runner>(*game_, nullptr, runner::Runner::Options{kFps, {}});
+    input_ = recorder_->input();
 }
 
 WebSession::~WebSession() {
-    logSink_.reset();
+    recorder_.reset();  // it writes the frames it owes
     runner_.reset();
     game_.reset();
     if (events_) std::fclose(events_);
+    if (script_) std::fclose(script_);
 }
 
 void WebSession::boot() {
@@ -53,9 +76,24 @@ void WebSession::boot() {
 }
 
 void WebSession::tick(double seconds) {
+    // Whole frames, rounded to the nearest: a display frame a hair short of 1/60 s still steps once, and
+    // over time the game keeps to the wall clock. Frame counts then say it all, for the replay and the trace.
+    const double step = 1.0 / kFps;
+    owed_ += std::clamp(seconds, 0.0, kLongestFrame);
+    while (owed_ >= step / 2) {
+        frame();
+        owed_ -= step;
+    }
+}
+
+void WebSession::frame() {
+    if (player_) {
+        if (!replayOver_) replayOver_ = !player_->step(*runner_, kFps);
+        return;
+    }
     // The driving input is held until changed: the bus of a level loaded meanwhile gets it too.
     input_.drive(throttle_, steer_);
-    game_->tick(std::clamp(seconds, 0.0, kLongestFrame));
+    input_.frame();
 }
 
 void WebSession::press(const std::string& op, int arg) {
@@ -115,7 +153,19 @@ std::string WebSession::takeEvents() {
 }
 
 void WebSession::set(const std::string& key, int value) {
-    game_->engine().setInt(key, static_cast<int32_t>(value));
+    if (recorder_) recorder_->apply(runner::cmd::Set{key, static_cast<int32_t>(value)});
+}
+
+std::string WebSession::replay() {
+    if (!recorder_) return replayText_;
+    recorder_->finish();
+    std::fflush(script_);
+    std::string text;
+    std::rewind(script_);
+    char chunk[4096];
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, script_)) > 0;) text.append(chunk, got);
+    std::fseek(script_, 0, SEEK_END);  // the recorder writes on at the end
+    return text;
 }
 
 std::string WebSession::storeValues() {

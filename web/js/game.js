@@ -10,6 +10,7 @@ import { Hud } from './hud.js';
 import { Ghost } from './ghost.js';
 import { AppShell } from './offline.js';
 import { FrameReader, PageFrame } from './frame_reader.js';
+import { Replays } from './replay.js';
 
 function notice(text, seconds = 6) {
   const el = document.getElementById('notice');
@@ -20,11 +21,16 @@ function notice(text, seconds = 6) {
 }
 
 /** Plays the game on the save named `storeName` (its `slot`, loaded; null: in memory), until it quits;
- * `worker` is the page's service worker state, for the offer of a new version. */
-export async function playGame(Module, storeName, slot, worker) {
+ * `worker` is the page's service worker state, for the offer of a new version. With `replay` (a script's
+ * text) it plays that replay instead, on a save in memory. */
+export async function playGame(Module, storeName, slot, worker, replay = null) {
   Module.onSaved = () => slot?.wrote();
-  const session = new Module.WebSession(storeName);
-  if (!slot) {
+  const session = replay === null ? new Module.WebSession(storeName) : Module.replaySession(replay);
+  const replays = new Replays(session, replay !== null);
+  if (replay !== null) {
+    const problem = session.replayProblem();
+    if (problem) notice(`This replay cannot be played: ${problem}`, 0);
+  } else if (!slot) {
     notice(`"${storeName}" cannot name a save (letters, digits, - _ . only): this game is not saved.`, 10);
   }
   // A tab that loses the save to another stops here.
@@ -46,7 +52,7 @@ export async function playGame(Module, storeName, slot, worker) {
   });
   const hud = new Hud(document.getElementById('ui'));
   const ads = new Ads(document.getElementById('ads'), session, sound);
-  const ghost = new Ghost(storeName, view.scene);
+  const ghost = replay === null ? new Ghost(storeName, view.scene) : null;  // a replay is nobody's best run
   const shell = new AppShell(worker);
 
   let frame = frames.next();
@@ -121,6 +127,7 @@ export async function playGame(Module, storeName, slot, worker) {
     const t1 = performance.now();
     for (const line of session.takeEvents().split('\n')) {
       if (!line) continue;
+      replays.keep(line);
       const e = JSON.parse(line);
       askToKeep(e);
       if (e.kind === 'sound') sound.play(e.object);
@@ -143,8 +150,9 @@ export async function playGame(Module, storeName, slot, worker) {
     controls.render(frame, ui);
     ads.render(frame);
     sound.update(frame, dt);
-    ghost.update(frame);
-    ghost.render(frame, ui);
+    ghost?.update(frame);
+    ghost?.render(frame, ui);
+    replays.render(ui);
     shell.update(frame);
     const t3 = performance.now();
     view.render(frame, dt);

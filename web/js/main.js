@@ -15,6 +15,15 @@ async function start() {
     await runTestMode(Module, script, params.get('store') || '');
     return;
   }
+  const replay = params.get('replay');
+  if (replay !== null) {
+    // Watching a replay touches no save: it plays on one of its own, in memory.
+    const { fetchReplay } = await import('./replay.js');
+    const text = await fetchReplay(replay);
+    const { playGame } = await import('./game.js');
+    await playGame(Module, '', null, workerState(), text);
+    return;
+  }
   const storeName = params.get('store') || 'save';
   // A name that cannot name a save plays in memory (the game says so); any other waits for its turn.
   const slot = Module.storeFile(storeName) ? new SaveSlot(Module, storeName) : null;
