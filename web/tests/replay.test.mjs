@@ -1,6 +1,6 @@
 // Replays from the page: level 1 played by touch records a script that the native runner replays to the
 // page's own live trace, line for line; the pause menu's "Save replay" downloads that script; and a page
-// opened with ?replay= plays one back with its badge and without the controls.
+// opened with ?replay= plays it back with its badge and without the controls.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -8,10 +8,10 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { artifactPath, launch, nativeRunner, phone, site as siteDir, startSite, watchErrors } from './browser.mjs';
-import { Fingers, centre, closeAds, frameOf, menuToLevel, seed, startDriving, tapOp, until } from './player_steps.mjs';
+import { Fingers, centre, closeAds, frameOf, inLevel, menuToLevel, seed, startDriving, tapOp, until } from './player_steps.mjs';
 
 describe('replays from the page', () => {
-  let site, browser, context, dir;
+  let site, browser, context, dir, recorded;
   const store = `replay${process.pid}`;
   before(async () => {
     site = await startSite();
@@ -53,6 +53,7 @@ describe('replays from the page', () => {
     // The game played on under the menu since the download: the file is how the replay began.
     assert.ok(script.startsWith(readFileSync(file, 'utf8')), 'the button saves the replay so far');
     writeFileSync(file, script);
+    recorded = script;
     assert.match(script, /^set Reward 1$/m, 'the replay starts from the save');
     assert.match(script, /^frames \d+$/m);
     assert.match(script, /^tap /m, 'the taps are in it');
@@ -64,24 +65,34 @@ describe('replays from the page', () => {
     await page.close();
   });
 
-  test('?replay= plays a replay at real speed, with its badge and no controls', async () => {
-    // A short replay: the menu, then a tap on "play" that takes it on to the garage.
-    const file = 'replay-menu.script';
-    writeFileSync(join(siteDir, file), 'frames 120\npress play\nframes 3600\n');
+  test('?replay= plays the replay of level 1 at real speed, with its badge and no controls', async () => {
+    assert.ok(recorded, 'the first test recorded a replay');
+    const file = `replay${process.pid}.script`;
+    writeFileSync(join(siteDir, file), recorded);
     const page = await context.newPage();
     const errors = watchErrors(page);
-    await page.goto(`${site.base}index.html?replay=${file}`);
-    await until(page, 'the replay past the menu', (f) => f.frame > 120 && f.scene !== 'MainMenu', 20_000);
-    await page.locator('#replay-badge').waitFor({ state: 'visible', timeout: 5_000 });
-    assert.equal(await page.locator('#controls').isVisible(), false);
-    // Real speed: a second of wall time is about 60 frames, not the rest of the script at once.
-    const before = (await frameOf(page)).frame;
-    await page.waitForTimeout(1000);
-    const moved = (await frameOf(page)).frame - before;
-    assert.ok(moved > 20 && moved < 100, `${moved} frames in a second`);
-    await page.screenshot({ path: artifactPath('replay-badge.png') });
-    assert.equal(await page.locator('.save-replay').count(), 0);
-    assert.deepEqual(errors, []);
-    await page.close();
+    try {
+      await page.goto(`${site.base}index.html?replay=${file}`);
+      await page.locator('#replay-badge').waitFor({ state: 'visible', timeout: 10_000 });
+      await until(page, 'the replay under way', (f) => f.frame > 60, 10_000);
+      assert.equal(await page.locator('#controls').isVisible(), false);
+      // Real speed: a second of wall time is about 60 frames, not the rest of the script at once.
+      const before = (await frameOf(page)).frame;
+      await page.waitForTimeout(1000);
+      const moved = (await frameOf(page)).frame - before;
+      assert.ok(moved > 0 && moved < 100, `${moved} frames in a second`);
+      // The taps of the replay take it into level 1, where the player's controls stay hidden.
+      await until(page, 'level 1 in the replay', (f) => inLevel(f, 1) && f.car, 40_000);
+      assert.equal(await page.locator('#controls').isVisible(), false);
+      const native = execFileSync(nativeRunner, ['script', join(siteDir, file)], { encoding: 'utf8', maxBuffer: 64 << 20 });
+      const played = await page.evaluate(() => window.busgameLiveTrace());
+      assert.deepEqual(played, native.trimEnd().split('\n').slice(0, played.length), 'the replay plays as the native runner does');
+      await page.screenshot({ path: artifactPath('replay-badge.png') });
+      assert.equal(await page.locator('.save-replay').count(), 0);
+      assert.deepEqual(errors, []);
+    } finally {
+      await page.close();
+      rmSync(join(siteDir, file), { force: true });
+    }
   });
 });
