@@ -19,7 +19,8 @@ class Recorder {
 public:
     struct Options {
         int fps = 60;  ///< the fixed frame step the live game runs at (and the replay must use)
-        std::string source = "`busgame play --record`";  ///< what played the game, for the script's first line
+        /// What played the game, for the script's first line.
+        std::string source = "`busgame play --record`";
     };
     /// Records to `script` and traces to `trace`; either may be null (then nothing is written there).
     Recorder(app::GameApp& game, std::FILE* script, std::FILE* trace, Options options);

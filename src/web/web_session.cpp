@@ -33,7 +33,8 @@ app::PlayInput idle(runner::Runner& runner) {
 
 }  // namespace
 
-WebSession::WebSession(const std::string& storeFile, std::function<void()> saved, std::optional<std::string> replay)
+WebSession::WebSession(const std::string& storeFile, std::function<void()> saved,
+                       std::optional<std::string> replay)
     : events_(std::tmpfile()), script_(std::tmpfile()) {
     std::unique_ptr<engine::SettingsStore> store;
     if (!storeFile.empty()) {

@@ -92,7 +92,7 @@ private:
     std::unique_ptr<ReplayPlayer> player_;
     std::string replayText_;
     bool replayOver_ = false;
-    double owed_ = 0.0;  // real time not yet stepped, within half a frame either way
+    double owed_ = 0.0;     // real time not yet stepped, within half a frame either way
     app::PlayInput input_;  // every action of the person and the world goes through it, as the terminal's do
     view::FrameBuilder builder_;
     view::Frame view_;  // rebuilt every frame; its buffers keep their capacity
