@@ -21,6 +21,7 @@
 #include "runner/runner.h"
 #include "runner/script.h"
 #include "scenes/level_plan.h"
+#include "support/to_level.h"
 #include "view/frame_builder.h"
 
 // Counts every allocation of this test program, so a test can hold a steady frame to none. (g++ sees the
@@ -207,42 +208,7 @@ TEST_F(KeyRules, AButtonKeepsItsKeyWhenAPanelOpensBeforeIt) {
 
 // ---- the real game, played through the runner's commands ----------------------------------------------
 
-// The runner's way through the menu into level n, as the play-loop tests take it.
-std::string toLevel(int n) {
-    return "set LevelPlayed " + std::to_string(n - 1) + R"(
-wait 9
-ad close
-ad close
-wait 1
-press GetCoins
-wait 0.5
-press play
-wait 0.2
-press SelectFirst
-frames 2
-press selectTrain
-wait 0.5
-ad close
-press openModespanel
-frames 2
-press SelectMode
-frames 2
-press openModeWeatherPanel
-wait 0.5
-ad close
-press Selectweather
-frames 2
-press openLevelPanel
-frames 2
-press selectLevel )" +
-           std::to_string(n) + R"(
-frames 2
-press loadSelectedLevel
-frames 5
-ad close
-wait 8
-)";
-}
+using testing_support::toLevel;
 
 class Played : public ::testing::Test {
 protected:

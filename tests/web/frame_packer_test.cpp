@@ -14,6 +14,7 @@
 #include "platform/engine/memory_store.h"
 #include "runner/runner.h"
 #include "runner/script.h"
+#include "support/to_level.h"
 #include "view/captions.h"
 #include "view/frame_builder.h"
 #include "view/input_shaping.h"
@@ -77,38 +78,7 @@ TEST(FrameLayout, EveryHeadFieldHasSlotsOfItsOwnAndTheTablesMatchTheCodes) {
 }
 
 TEST_F(Packed, TheLevelInPlayReadsBackAsTheViewHasIt) {
-    play(R"(set LevelPlayed 0
-wait 9
-ad close
-ad close
-wait 1
-press GetCoins
-wait 0.5
-press play
-wait 0.2
-press SelectFirst
-frames 2
-press selectTrain
-wait 0.5
-ad close
-press openModespanel
-frames 2
-press SelectMode
-frames 2
-press openModeWeatherPanel
-wait 0.5
-ad close
-press Selectweather
-frames 2
-press openLevelPanel
-frames 2
-press selectLevel 1
-frames 2
-press loadSelectedLevel
-frames 5
-ad close
-wait 8
-)");
+    play(testing_support::toLevel(1));
     ASSERT_EQ(frame_.screen, view::Screen::Level);
     EXPECT_EQ(i32(slot::level), 1);
     EXPECT_EQ(i32(slot::coins), frame_.coins);
