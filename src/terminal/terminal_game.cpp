@@ -453,7 +453,9 @@ void TerminalGame::paintFooter(PaintContext& ctx, int width, int y) {
     else if (!digits_.empty())
         left = " Number: " + digits_ + "_   (Enter takes it, Esc cancels)";
     else if (inLevel())
-        left = " Arrows drive  Left/Right steer  Up gas  Down brake";
+        // Levels without steering take no Left/Right, so the footer does not offer it.
+        left = frame_.controls.levelSteers ? " Arrows drive  Left/Right steer  Up gas  Down brake"
+                                           : " Up gas  Down brake";
     else if (frame_.numberEntry)
         left = " Type a level's number to choose it";
     else

@@ -441,6 +441,7 @@ TEST_F(TerminalGameTest, An80By24TerminalShowsTheLevelWithItsHudAndButtons) {
 
 TEST_F(TerminalGameTest, PAndEscToggleThePauseAndThePausedSidebarOffersNeitherPauseNorGas) {
     toLevel1();
+    EXPECT_FALSE(shows("Left/Right steer")) << "level 1 has no steering: " << screen();
     key('e', "Engine     running");
     key('b', "Seat belt  fastened");
     ASSERT_TRUE(shows(">>> GAS <<<") || (run(0.4), shows(">>> GAS <<<"))) << screen();
