@@ -53,7 +53,22 @@ export async function tapOp(page, op, arg) {
   const sel = arg === undefined ? `[data-op="${op}"]` : `[data-op="${op}"][data-arg="${arg}"]`;
   const el = page.locator(`${sel}:not(.unavailable)`).first();
   await el.waitFor({ state: 'visible', timeout: 15_000 });
-  await el.tap();
+  // A full-screen ad can come up at any moment (ads load in real time, later on a slow machine): one on
+  // screen takes the tap, so it is closed first and the tap tried again.
+  const end = Date.now() + 30_000;
+  for (;;) {
+    if ((await frameOf(page))?.adOnScreen) {
+      await page.locator('[data-ad-close]').tap({ timeout: 2000 }).catch(() => {});
+      await page.waitForTimeout(150);
+      continue;
+    }
+    try {
+      await el.tap({ timeout: 3000 });
+      break;
+    } catch (e) {
+      if (Date.now() > end) throw e;
+    }
+  }
   await page.waitForTimeout(120);
 }
 
