@@ -4,9 +4,11 @@
 // budget: work and frame percentiles, draw calls, triangles, first frame under Fast 4G, bytes on the wire,
 // JS heap (web/bench/budget.mjs).
 // Usage: node web/bench/page_bench.mjs [--port P] [--level N] [--seconds S] [--throttle R] [--quality low|medium|high]
-// (--port: serve the page on that port, default a free one; --quality: the render quality, default high)
+// [--profile FILE]
+// (--port: serve the page on that port, default a free one; --quality: the render quality, default high;
+// --profile: write a CPU profile of the driving to FILE, for the browser's developer tools)
 import { gzipSync } from 'node:zlib';
-import { readFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launch, phone, site, startSite } from '../tests/browser.mjs';
 import { clearDraws, countDraws, drawLoad, heapMiB, watchNetwork } from './budget.mjs';
@@ -20,6 +22,8 @@ const throttle = opt('--throttle', 4);
 const port = opt('--port', 0);
 const qi = args.indexOf('--quality');
 const quality = qi >= 0 ? args[qi + 1] : 'high';
+const pi = args.indexOf('--profile');
+const profileTo = pi >= 0 ? args[pi + 1] : null;
 
 const pct = (list, p) => {
   const s = [...list].sort((a, b) => a - b);
@@ -76,7 +80,12 @@ try {
     p.parts = { tick: 0, events: 0, frame: 0, ui: 0, rest: 0, view: 0, frames: 0 };
   });
   await clearDraws(page);
+  if (profileTo) { await cdp.send('Profiler.enable'); await cdp.send('Profiler.start'); }
   await page.waitForTimeout(seconds * 1000);
+  if (profileTo) {
+    const { profile } = await cdp.send('Profiler.stop');
+    writeFileSync(profileTo, JSON.stringify(profile));
+  }
   const { gaps, work, parts, objects, ratio } = await page.evaluate(() => ({ gaps: window.busgamePerf.gaps,
     work: window.busgamePerf.work, parts: window.busgamePerf.parts, objects: window.busgameView().objects,
     ratio: window.busgameView().pixelRatio }));

@@ -5,7 +5,7 @@
 // Front toward -z (the engine's +z), right side toward +x, the ground at y = 0.
 import * as THREE from '../../lib/three.module.min.js';
 import { Kit } from '../render/kit.js';
-import { BUS_PAINT, PAL } from '../render/palette.js';
+import { BUS_PAINT, PAL, castsShadow } from '../render/palette.js';
 
 const WHEEL_R = 0.5;
 const MAX_STEER = 0.55;  // radians of the front wheels at full lock
@@ -135,7 +135,7 @@ export function makeBus(index, materials) {
     for (const x of [-1, 1]) spots.push({ x: x * (WIDTH / 2 - 0.12), z: -s.length / 2 + a, steers: i === 0 });
   });
   const wheels = new THREE.InstancedMesh(wheel(), materials.solidInstanced, spots.length);
-  wheels.castShadow = true;
+  castsShadow(wheels);
   wheels.receiveShadow = true;
   g.add(wheels);
   const m = new THREE.Matrix4(), turn = new THREE.Matrix4();

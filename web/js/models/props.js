@@ -3,7 +3,7 @@
 // Each is built for the size the game gives its box, centred as the game centres it.
 import * as THREE from '../../lib/three.module.min.js';
 import { Kit } from '../render/kit.js';
-import { PAL } from '../render/palette.js';
+import { PAL, castsShadow } from '../render/palette.js';
 
 const solidMesh = (kit, materials, shadow = true) => {
   const m = new THREE.Mesh(kit.build(), materials.solid);
@@ -177,10 +177,11 @@ export function makeWalker(materials, shirt) {
   k.box(0.28, 0.1, 0.28, PAL.hair, 0, 1.88, 0.01);
   g.add(solidMesh(k, materials));
   limbGeometry ??= new Kit().box(1, 1, 1, 0xffffff, 0, -0.5, 0).build();
-  const limbs = new THREE.InstancedMesh(limbGeometry, materials.solidInstanced, LIMBS.length);
+  const limbs = new THREE.InstancedMesh(limbGeometry, materials.solidTinted, LIMBS.length);
   limbs.receiveShadow = true;
   const colour = new THREE.Color();
   LIMBS.forEach((l, i) => limbs.setColorAt(i, colour.setHex(l.colour)));
+  castsShadow(limbs);  // the view turns it off where the quality spares limbs' shadows
   g.add(limbs);
   const m = new THREE.Matrix4(), s = new THREE.Matrix4();
   const pose = (swing) => {

@@ -2,7 +2,7 @@
 // bays (windows lit at random at night), trees and signs. Each family is one instanced mesh.
 import * as THREE from '../../lib/three.module.min.js';
 import { Kit } from '../render/kit.js';
-import { PAL } from '../render/palette.js';
+import { PAL, castsShadow } from '../render/palette.js';
 
 // Four bays by four floors of windows; lit: the same grid with a few warm windows, for the night.
 function facadeTextures() {
@@ -93,7 +93,7 @@ export function makeTown(materials, night) {
       if (night) colour.multiplyScalar(0.55);
       mesh.setColorAt(j, colour);
     });
-    mesh.castShadow = true;
+    castsShadow(mesh);
     mesh.receiveShadow = true;
     mesh.computeBoundingSphere();
     group.add(mesh);
@@ -103,7 +103,7 @@ export function makeTown(materials, night) {
     m.makeScale(s, s, s).setPosition(x, -0.3, z);
     woods.setMatrixAt(j, m);
   });
-  woods.castShadow = true;
+  castsShadow(woods);
   woods.receiveShadow = true;
   woods.computeBoundingSphere();
   group.add(woods);

@@ -24,14 +24,16 @@ export const BUS_PAINT = [
 ];
 
 /**
- * The shared materials: one flat vertex-coloured solid (and its twin for instanced meshes), one glowing,
- * the road's. Every mesh of a material receives shadows alike: a mesh that differs would make the
- * renderer look its shader up again at each switch.
+ * The shared materials: one flat vertex-coloured solid (and its twins for instanced meshes, plain and
+ * tinted per instance), one glowing, the road's. A material is only ever drawn on one kind of mesh, and
+ * every mesh of it receives shadows alike: a mesh that differed would make the renderer look its shader
+ * up again at every switch, each frame.
  */
 export function makeMaterials() {
   return {
     solid: new THREE.MeshLambertMaterial({ vertexColors: true, flatShading: true }),
     solidInstanced: new THREE.MeshLambertMaterial({ vertexColors: true, flatShading: true }),
+    solidTinted: new THREE.MeshLambertMaterial({ vertexColors: true, flatShading: true }),
     glow: new THREE.MeshBasicMaterial({ vertexColors: true }),
     // The road shines in the rain: specular highlights of the lamps and the sky on wet asphalt.
     road: new THREE.MeshPhongMaterial({ vertexColors: true, flatShading: true, shininess: 8, specular: 0x111111 }),
@@ -52,4 +54,16 @@ function softSpot() {
   g.fillStyle = r;
   g.fillRect(0, 0, 64, 64);
   return new THREE.CanvasTexture(c);
+}
+
+// The shadow pass draws every caster with one depth material unless a mesh brings its own; instanced
+// casters bring one per kind (plain or tinted), so that material too keeps one shader.
+const DEPTH = new Map();
+
+/** Makes an instanced mesh cast the sun's shadow with the depth material of its kind. */
+export function castsShadow(mesh) {
+  const key = mesh.instanceColor ? 'tinted' : 'plain';
+  if (!DEPTH.has(key)) DEPTH.set(key, new THREE.MeshDepthMaterial({ depthPacking: THREE.RGBADepthPacking }));
+  mesh.customDepthMaterial = DEPTH.get(key);
+  mesh.castShadow = true;
 }
