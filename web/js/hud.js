@@ -9,20 +9,29 @@ const CHOICES = [['SelectMode', 'ModeSelectBtn'], ['Selectweather', 'ModeWeather
 const SCHEME_OPS = { touchButtons: 'selectBtns', gyro: 'selectTilt', steeringWheel: 'selectSteering' };
 const WEATHER_NOTE = 'The weather is each level\'s own: its night and rain are fixed, and the level buttons show them.';
 
+// The page's own elements in a scene element, remembered so a frame does not look them up again.
+const extras = new WeakMap();
+
 function extra(parent, cls) {
-  let el = parent.querySelector(`:scope > .${cls}`);
+  let mine = extras.get(parent);
+  if (!mine) extras.set(parent, (mine = new Map()));
+  let el = mine.get(cls);
+  if (el?.parentNode === parent) return el;
+  el = parent.querySelector(`:scope > .${cls}`);
   if (!el) {
     el = document.createElement('div');
     el.className = cls;
     parent.appendChild(el);
   }
+  mine.set(cls, el);
   return el;
 }
 
 function bar(parent, fraction) {
   const el = extra(parent, 'bar');
+  const width = `${Math.round(Math.min(Math.max(fraction, 0), 1) * 100)}%`;
   const fill = extra(el, 'fill');
-  fill.style.width = `${Math.round(Math.min(Math.max(fraction, 0), 1) * 100)}%`;
+  if (fill.style.width !== width) fill.style.width = width;
   return el;
 }
 
@@ -35,11 +44,13 @@ export class Hud {
     this.root = root;
     this.pendingQuality = null;  // chosen on the graphics screen, not yet applied
     this.listening = false;
+    this.taps = 0;
+    this.marked = '';  // what the choice marks were last drawn for
   }
 
   render(frame, ui) {
     if (!this.listening) {
-      ui.listen((el) => this.tapped(el));
+      ui.listen((el) => { this.taps++; this.tapped(el); });
       this.listening = true;
     }
     if (frame.scene === 'Splash') {
@@ -75,9 +86,16 @@ export class Hud {
     if (hits) setData(hits, 'hits', String(frame.hits ?? 0));
     setData(this.root, 'night', frame.night ? '1' : '0');
     setData(this.root, 'camera', frame.camera?.mode ?? 'none');
-    this.choices(ui);
-    this.schemes(frame);
-    this.graphics(ui);
+    // The marks of the choices change only with the UI, a tap, the scheme or the quality: drawn then.
+    const justApplied = !!this.applied && performance.now() - this.applied < 2500;
+    const marks = `${frame.uiVersion}/${this.taps}/${frame.inLevel ? frame.controlType : ''}/${quality.get().name}/` +
+      `${this.pendingQuality}/${justApplied}`;
+    if (marks !== this.marked) {
+      this.marked = marks;
+      this.choices(ui);
+      this.schemes(frame);
+      this.graphics(ui, justApplied);
+    }
     this.levelList(ui);
     this.cutScene(frame);
   }
@@ -118,7 +136,7 @@ export class Hud {
   }
 
   // Low, Medium and High as buttons: a tap chooses, Apply (or going on) puts it in use.
-  graphics(ui) {
+  graphics(ui, justApplied) {
     const panel = ui.element('GraphicsSelectionPanel');
     if (!panel) {
       this.pendingQuality = null;
@@ -145,7 +163,6 @@ export class Hud {
       b.setAttribute('aria-pressed', on ? 'true' : 'false');
     }
     const pending = this.pendingQuality && quality.QUALITIES[this.pendingQuality];
-    const justApplied = this.applied && performance.now() - this.applied < 2500;
     note(panel, pending ? `${pending.label} chosen: Apply puts it in use`
       : `${justApplied ? 'Applied' : 'In use'}: ${inUse.label} (${inUse.says})`);
   }
@@ -161,12 +178,15 @@ export class Hud {
     }
     const more = extra(panel, 'more');
     if (!more.textContent) more.textContent = 'More levels below';
-    more.hidden = panel.scrollTop + panel.clientHeight >= panel.scrollHeight - 4;
+    const atFoot = panel.scrollTop + panel.clientHeight >= panel.scrollHeight - 4;
+    if (more.hidden !== atFoot) more.hidden = atFoot;
   }
 
   // A cut-scene: letterbox bars, dimmed pedals and a caption, so the waiting bus does not look frozen.
   cutScene(frame) {
     const cut = frame.inLevel && !!frame.cutScene;
+    if (cut === this.cut && this.caption) return;
+    this.cut = cut;
     this.root.classList.toggle('cut-scene', cut);
     if (!this.caption) {
       this.caption = document.createElement('div');

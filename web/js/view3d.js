@@ -130,11 +130,7 @@ export class View3D {
         if (this.inMenu) bus.scale.setScalar(0.6);
         return bus;
       }
-      case 'walker': {
-        const w = makeWalker(mat, PAL.shirt[o.id % PAL.shirt.length]);
-        w.children[1].castShadow = this.quality.limbShadows;
-        return w;
-      }
+      case 'walker': return makeWalker(mat, PAL.shirt[o.id % PAL.shirt.length]);
       case 'car': return makeCar(mat, PAL.car[o.id % PAL.car.length]);
       case 'windmill': return makeWindmill(mat);
       case 'blades': return makeSails(mat);

@@ -96,27 +96,45 @@ function body(s, paint) {
   return k.build();
 }
 
-function lights(s, into) {
+// The lamps: one glowing mesh (one draw call), each lamp a run of its vertices whose colour says whether
+// it is lit; a lamp that is off keeps a dark lens. Recoloured only when a lamp switches.
+const LAMP_COLOURS = {
+  head: [0xd9d2bd, 0xffffff], tail: [0x8a1014, PAL.tailOn], brake: [0x5a0c0e, PAL.tailOn],
+  reverse: [0x8f939a, PAL.reverse], sign: [0xffb84d, 0xffb84d],
+};
+
+function lights(s, into, materials) {
   const L = s.length, H = s.height, z0 = -L / 2;
-  const make = (colour, fill) => {
-    const k = new Kit();
-    fill(k);
-    const mesh = new THREE.Mesh(k.build(), new THREE.MeshBasicMaterial({ color: colour }));
-    into.add(mesh);
-    return mesh;
+  const k = new Kit();
+  const runs = {};
+  const lamp = (name, fill) => {
+    const from = k.pos.length / 3;
+    fill();
+    runs[name] = { from, to: k.pos.length / 3, lit: null };
   };
   const sides = [-(WIDTH / 2 - 0.3), WIDTH / 2 - 0.3];
-  const head = make(PAL.head, (k) => { for (const x of sides) k.box(0.42, 0.22, 0.06, 0xffffff, x, 0.95, z0 - 0.06); });
-  const tail = make(0x8a1014, (k) => { for (const x of sides) k.box(0.22, 0.5, 0.06, 0xffffff, x, 1.05, -z0 + 0.06); });
-  const brake = make(PAL.tailOn, (k) => {
+  lamp('head', () => { for (const x of sides) k.box(0.42, 0.22, 0.06, 0xffffff, x, 0.95, z0 - 0.06); });
+  lamp('tail', () => { for (const x of sides) k.box(0.22, 0.5, 0.06, 0xffffff, x, 1.05, -z0 + 0.06); });
+  lamp('brake', () => {
     for (const x of sides) k.box(0.24, 0.2, 0.07, 0xffffff, x, 1.42, -z0 + 0.07);
     k.box(0.9, 0.08, 0.07, 0xffffff, 0, H - 0.45, -z0 + 0.07);
   });
-  const reverse = make(PAL.reverse, (k) => { for (const x of sides) k.box(0.2, 0.16, 0.07, 0xffffff, x * 0.8, 0.72, -z0 + 0.07); });
-  const sign = make(0xffb84d, (k) => k.box(WIDTH - 0.55, 0.22, 0.05, 0xffffff, 0, H - 0.3, z0 - 0.07));
-  brake.visible = false;
-  reverse.visible = false;
-  return { head, tail, brake, reverse, sign };
+  lamp('reverse', () => { for (const x of sides) k.box(0.2, 0.16, 0.07, 0xffffff, x * 0.8, 0.72, -z0 + 0.07); });
+  lamp('sign', () => k.box(WIDTH - 0.55, 0.22, 0.05, 0xffffff, 0, H - 0.3, z0 - 0.07));
+  const mesh = new THREE.Mesh(k.build(), materials.glow);
+  into.add(mesh);
+  const colour = mesh.geometry.attributes.color;
+  const c = new THREE.Color();
+  const set = (name, lit) => {
+    const run = runs[name];
+    if (run.lit === lit) return;
+    run.lit = lit;
+    c.setHex(LAMP_COLOURS[name][lit ? 1 : 0]);
+    for (let i = run.from; i < run.to; i++) colour.setXYZ(i, c.r, c.g, c.b);
+    colour.needsUpdate = true;
+  };
+  for (const name of Object.keys(runs)) set(name, false);
+  return { set };
 }
 
 /** Bus `index` of the garage as a group, with `update(car, dt, night)` to drive its wheels and lights. */
@@ -128,7 +146,7 @@ export function makeBus(index, materials) {
   shell.castShadow = true;
   shell.receiveShadow = true;
   g.add(shell);
-  const lamp = lights(s, g);
+  const lamp = lights(s, g, materials);
   // The wheels are one instanced mesh: each frame their matrices carry the roll and the front ones' steer.
   const spots = [];
   s.axles.forEach((a, i) => {
@@ -158,10 +176,10 @@ export function makeBus(index, materials) {
     steerAngle += (steer - steerAngle) * Math.min(1, dt * 12);
     if (car) placeWheels(roll);
     const braking = !!car && ((car.throttle < -0.05 && speed > 0.3) || (car.throttle > 0.05 && speed < -0.3));
-    lamp.brake.visible = braking;
-    lamp.tail.material.color.setHex(night || braking ? PAL.tailOn : 0x8a1014);
-    lamp.reverse.visible = !!car && speed < -0.3;
-    lamp.head.material.color.setHex(night ? 0xffffff : 0xd9d2bd);
+    lamp.set('brake', braking);
+    lamp.set('tail', night || braking);
+    lamp.set('reverse', !!car && speed < -0.3);
+    lamp.set('head', night);
   };
   return g;
 }

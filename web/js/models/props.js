@@ -158,8 +158,15 @@ export function makeCar(materials, paint = PAL.car[0]) {
   return solidMesh(k, materials);
 }
 
-// One limb, in white: legs and arms are its instances, coloured per instance.
-let limbGeometry = null;
+// A walker is one instanced mesh of a white box hanging from its top: the body's boxes stand still, the
+// legs and arms swing; each instance brings its colour, so a walker is one draw call.
+let partGeometry = null;
+const BODY = [
+  { x: 0, y: 1.2, z: 0, w: 0.44, h: 0.66, d: 0.26, colour: null },  // the shirt: each walker's own
+  { x: 0, y: 0.86, z: 0, w: 0.46, h: 0.14, d: 0.28, colour: PAL.trousers },
+  { x: 0, y: 1.72, z: 0, w: 0.26, h: 0.28, d: 0.26, colour: PAL.skin },
+  { x: 0, y: 1.88, z: 0.01, w: 0.28, h: 0.1, d: 0.28, colour: PAL.hair },
+];
 const LIMBS = [
   { x: -0.11, y: 0.82, h: 0.8, w: 0.17, colour: PAL.trousers },
   { x: 0.11, y: 0.82, h: 0.8, w: 0.17, colour: PAL.trousers },
@@ -167,33 +174,31 @@ const LIMBS = [
   { x: 0.29, y: 1.5, h: 0.62, w: 0.12, colour: PAL.skin },
 ];
 
-/** A walker: body and head in a shirt of the palette, legs and arms (one instanced mesh) that swing as it moves. */
+/** A walker: body and head in a shirt of the palette, legs and arms that swing as it moves. */
 export function makeWalker(materials, shirt) {
   const g = new THREE.Group();
-  const k = new Kit();
-  k.box(0.44, 0.66, 0.26, shirt, 0, 1.2, 0);
-  k.box(0.46, 0.14, 0.28, PAL.trousers, 0, 0.86, 0);
-  k.box(0.26, 0.28, 0.26, PAL.skin, 0, 1.72, 0);
-  k.box(0.28, 0.1, 0.28, PAL.hair, 0, 1.88, 0.01);
-  g.add(solidMesh(k, materials));
-  limbGeometry ??= new Kit().box(1, 1, 1, 0xffffff, 0, -0.5, 0).build();
-  const limbs = new THREE.InstancedMesh(limbGeometry, materials.solidTinted, LIMBS.length);
-  limbs.receiveShadow = true;
+  partGeometry ??= new Kit().box(1, 1, 1, 0xffffff, 0, -0.5, 0).build();
+  const parts = new THREE.InstancedMesh(partGeometry, materials.solidTinted, BODY.length + LIMBS.length);
+  parts.receiveShadow = true;
   const colour = new THREE.Color();
-  LIMBS.forEach((l, i) => limbs.setColorAt(i, colour.setHex(l.colour)));
-  castsShadow(limbs);  // the view turns it off where the quality spares limbs' shadows
-  g.add(limbs);
   const m = new THREE.Matrix4(), s = new THREE.Matrix4();
+  BODY.forEach((b, i) => {
+    parts.setColorAt(i, colour.setHex(b.colour ?? shirt));
+    parts.setMatrixAt(i, m.makeScale(b.w, b.h, b.d).setPosition(b.x, b.y + b.h / 2, b.z));
+  });
+  LIMBS.forEach((l, i) => parts.setColorAt(BODY.length + i, colour.setHex(l.colour)));
+  castsShadow(parts);
+  g.add(parts);
   const pose = (swing) => {
     LIMBS.forEach((l, i) => {
       const a = i < 2 ? (i === 0 ? swing : -swing) : (i === 2 ? -swing : swing) * 0.8;
       m.makeRotationX(a).multiply(s.makeScale(l.w, l.h, l.w * 1.1)).setPosition(l.x, l.y, 0);
-      limbs.setMatrixAt(i, m);
+      parts.setMatrixAt(BODY.length + i, m);
     });
-    limbs.instanceMatrix.needsUpdate = true;
+    parts.instanceMatrix.needsUpdate = true;
   };
   pose(0);
-  limbs.computeBoundingSphere();
+  parts.computeBoundingSphere();
   let phase = 0;
   const last = new THREE.Vector3(NaN, 0, 0);
   g.userData.update = (obj, dt) => {

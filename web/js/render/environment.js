@@ -10,29 +10,41 @@ const LOOKS = {
   nightRain: { top: 0x05070e, horizon: 0x1a212e, fog: 0x141a26, near: 20, far: 160, sun: 0.12, hemi: 0.3, ground: 0x1a2a1d, cloud: 0x1e2430, disc: 0x9aa3b5 },
 };
 
-function dome() {
-  const g = new THREE.SphereGeometry(900, 24, 12);
-  const colours = new Float32Array(g.attributes.position.count * 3);
-  g.setAttribute('color', new THREE.BufferAttribute(colours, 3));
-  const m = new THREE.MeshBasicMaterial({ vertexColors: true, side: THREE.BackSide, fog: false, depthWrite: false });
+// The sky is one mesh, one draw call: the dome (its colours a gradient from the horizon up), the sun's
+// (or moon's) disc in front of it and the clouds in front of both, drawn in that order without depth.
+function skyMesh(sunDir) {
+  const k = new Kit();
+  const runs = {};
+  const part = (name, fill) => {
+    const from = k.pos.length / 3;
+    fill();
+    runs[name] = { from, to: k.pos.length / 3 };
+  };
+  part('dome', () => k.add(new THREE.SphereGeometry(900, 24, 12), 0xffffff));
+  part('disc', () => {
+    const at = sunDir.clone().multiplyScalar(780);
+    const face = new THREE.Matrix4().lookAt(at, new THREE.Vector3(), new THREE.Vector3(0, 1, 0)).setPosition(at);
+    k.add(new THREE.CircleGeometry(38, 20).applyMatrix4(face), 0xffffff);
+  });
+  part('clouds', () => {
+    let seed = 3;
+    const rnd = () => ((seed = (seed * 16807) % 2147483647) / 2147483647);
+    for (let i = 0; i < 14; i++) {
+      const a = rnd() * Math.PI * 2, r = 380 + rnd() * 250;
+      const x = Math.cos(a) * r, z = Math.sin(a) * r, y = 140 + rnd() * 90;
+      for (let j = 0; j < 4; j++) k.ball(18 + rnd() * 16, 0xffffff, x + (j - 1.5) * 22, y + rnd() * 8, z + rnd() * 14, 0.55);
+    }
+  });
+  const g = k.build();
+  g.deleteAttribute('normal');
+  const m = new THREE.MeshBasicMaterial({ vertexColors: true, side: THREE.DoubleSide, fog: false, depthWrite: false });
   const mesh = new THREE.Mesh(g, m);
   mesh.renderOrder = -10;
   mesh.frustumCulled = false;
+  mesh.userData.runs = runs;
+  mesh.userData.disc = g.attributes.position.array.slice(runs.disc.from * 3, runs.disc.to * 3);
+  mesh.userData.discAt = sunDir.clone().multiplyScalar(780);
   return mesh;
-}
-
-function clouds() {
-  const k = new Kit();
-  let seed = 3;
-  const rnd = () => ((seed = (seed * 16807) % 2147483647) / 2147483647);
-  for (let i = 0; i < 14; i++) {
-    const a = rnd() * Math.PI * 2, r = 380 + rnd() * 250;
-    const x = Math.cos(a) * r, z = Math.sin(a) * r, y = 140 + rnd() * 90;
-    for (let j = 0; j < 4; j++) k.ball(18 + rnd() * 16, 0xffffff, x + (j - 1.5) * 22, y + rnd() * 8, z + rnd() * 14, 0.55);
-  }
-  const m = new THREE.Mesh(k.build(), new THREE.MeshBasicMaterial({ color: 0xffffff, fog: false }));
-  m.frustumCulled = false;
-  return m;
 }
 
 function stars() {
@@ -55,14 +67,10 @@ export class Environment {
   constructor(scene) {
     this.scene = scene;
     this.sky = new THREE.Group();
-    this.dome = dome();
-    this.clouds = clouds();
-    this.stars = stars();
-    this.disc = new THREE.Mesh(new THREE.CircleGeometry(38, 20), new THREE.MeshBasicMaterial({ color: 0xfff3c4, fog: false }));
     this.sunDir = new THREE.Vector3(-0.45, 0.55, -0.7).normalize();
-    this.disc.position.copy(this.sunDir).multiplyScalar(780);
-    this.disc.lookAt(0, 0, 0);
-    this.sky.add(this.dome, this.clouds, this.stars, this.disc);
+    this.dome = skyMesh(this.sunDir);
+    this.stars = stars();
+    this.sky.add(this.dome, this.stars);
     scene.add(this.sky);
 
     this.hemi = new THREE.HemisphereLight(0xdfefff, 0x4a5a32, 1.1);
@@ -91,15 +99,8 @@ export class Environment {
     if (key === this.key) return;
     this.key = key;
     const look = LOOKS[(night ? 'night' : 'day') + (rain ? 'Rain' : '')];
-    const top = new THREE.Color(look.top), horizon = new THREE.Color(look.horizon), c = new THREE.Color();
-    const pos = this.dome.geometry.attributes.position, col = this.dome.geometry.attributes.color;
-    for (let i = 0; i < pos.count; i++) {
-      const t = Math.max(0, pos.getY(i) / 900);
-      c.copy(horizon).lerp(top, Math.pow(t, 0.6));
-      col.setXYZ(i, c.r, c.g, c.b);
-    }
-    col.needsUpdate = true;
-    this.scene.background = horizon;
+    this.paintSky(look, night);
+    this.scene.background = new THREE.Color(look.horizon);
     this.scene.fog.color.setHex(look.fog);
     this.scene.fog.near = Math.min(look.near, far * 0.4);
     this.scene.fog.far = Math.min(look.far, far);
@@ -108,14 +109,33 @@ export class Environment {
     this.hemi.intensity = look.hemi;
     this.hemi.color.setHex(night ? 0x6b7cb0 : 0xdfefff);
     this.ground.material.color.setHex(look.ground);
-    this.clouds.material.color.setHex(look.cloud);
-    this.disc.material.color.setHex(look.disc);
-    this.disc.scale.setScalar(night ? 0.45 : 1);
     this.stars.visible = night && !rain;
-    this.clouds.visible = true;
     this.rain.visible = rain;
     this.splashes.visible = rain;
     this.wet = rain;
+  }
+
+  // The sky's colours for a look: the dome's gradient, the disc (smaller at night: the moon), the clouds.
+  paintSky(look, night) {
+    const horizon = new THREE.Color(look.horizon), top = new THREE.Color(look.top), c = new THREE.Color();
+    const { runs, disc, discAt } = this.dome.userData;
+    const pos = this.dome.geometry.attributes.position, col = this.dome.geometry.attributes.color;
+    for (let i = runs.dome.from; i < runs.dome.to; i++) {
+      const t = Math.max(0, pos.getY(i) / 900);
+      c.copy(horizon).lerp(top, Math.pow(t, 0.6));
+      col.setXYZ(i, c.r, c.g, c.b);
+    }
+    const size = night ? 0.45 : 1;
+    c.setHex(look.disc);
+    for (let i = runs.disc.from, j = 0; i < runs.disc.to; i++, j += 3) {
+      pos.setXYZ(i, discAt.x + (disc[j] - discAt.x) * size, discAt.y + (disc[j + 1] - discAt.y) * size,
+        discAt.z + (disc[j + 2] - discAt.z) * size);
+      col.setXYZ(i, c.r, c.g, c.b);
+    }
+    c.setHex(look.cloud);
+    for (let i = runs.clouds.from; i < runs.clouds.to; i++) col.setXYZ(i, c.r, c.g, c.b);
+    pos.needsUpdate = true;
+    col.needsUpdate = true;
   }
 
   /** Shadows on or off, and their map's size. */

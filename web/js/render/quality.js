@@ -1,8 +1,8 @@
 // What each render quality of the graphics screen (web/js/quality.js: pixel ratio, shadows, draw distance)
 // also changes in the view: the shadow map's size, rain streaks and splashes, the headlights' spot
-// lights, and whether walkers' limbs cast shadows.
+// lights.
 export const PRESETS = {
-  low: { shadow: 0, splashes: false, spots: false, rain: 500, limbShadows: false },
-  medium: { shadow: 1024, splashes: true, spots: true, rain: 900, limbShadows: false },
-  high: { shadow: 2048, splashes: true, spots: true, rain: 1400, limbShadows: true },
+  low: { shadow: 0, splashes: false, spots: false, rain: 500 },
+  medium: { shadow: 1024, splashes: true, spots: true, rain: 900 },
+  high: { shadow: 2048, splashes: true, spots: true, rain: 1400 },
 };
