@@ -185,12 +185,19 @@ export class View3D {
         this.scene.add(obj);
         if (o.k === 'walker') this.animated.add(obj);
       }
+      const arrived = fresh && o.k === 'walker';
       toThreePos(o.p, obj.position);
       toThreeQuat(o.q, obj.quaternion);
       if (fresh && obj.userData.placeLamps) obj.userData.placeLamps(obj);
+      if (arrived) this.street.crossingAt(obj.position);
       if (o.k === 'finish') this.course.finish = obj.position.clone();
     }
-    for (const obj of this.objects.values()) if (obj.userData.kind === 'headlight') lit = true;
+    const roads = [];
+    for (const obj of this.objects.values()) {
+      if (obj.userData.kind === 'headlight') lit = true;
+      else if (obj.userData.kind === 'road') roads.push(obj);
+    }
+    this.street.layCrossings(roads);
     this.garage.visible = this.inMenu;
     this.placeCamera(frame, dt);
     this.animate(frame, dt, lit);
@@ -220,7 +227,7 @@ export class View3D {
     }
     const dash = cam.mode === 'dashboard';
     this.cabin.visible = dash;
-    if (dash) this.cabin.userData.update(car, dt, !!frame.rain);
+    if (dash) this.cabin.userData.update(car, dt, !!frame.rain, !!frame.night);
     const beams = !!(frame.night && lit && cam.bus && frame.inLevel);
     this.headlights.visible = beams;
     if (beams) {

@@ -1,5 +1,6 @@
-// The street: each road segment is one merged mesh (asphalt, lane marks, crossings, kerbs, sidewalks, lamp
-// posts); the lamps' heads and their light on the ground are shared instanced meshes, lit at night.
+// The street: each road segment is one merged mesh (asphalt, lane marks, kerbs, sidewalks, lamp posts,
+// now and then a speed sign); the lamps' heads and their light on the ground are shared instanced meshes,
+// lit at night, and so are the zebra crossings, laid where walkers cross the road.
 import * as THREE from '../../lib/three.module.min.js';
 import { Kit } from '../render/kit.js';
 import { PAL } from '../render/palette.js';
@@ -8,8 +9,9 @@ const SIDEWALK = 3.6;
 const LAMP_X = 7.3 + SIDEWALK - 0.5;
 const MAX_LAMPS = 256;
 
-// A zebra crossing every fifth segment (a place where people cross), a speed sign two segments before it.
-const slot = (z) => Math.floor(Math.abs(z) / 20) % 5;
+const MAX_CROSSINGS = 32;
+// A speed sign every fifth segment.
+const signHere = (z) => Math.floor(Math.abs(z) / 20) % 5 === 0;
 
 // A sign on a post at the kerb: a round speed limit, or the crossing's blue square.
 function sign(k, x, y, crossing) {
@@ -27,7 +29,6 @@ function sign(k, x, y, crossing) {
 }
 
 function segment(s, z) {
-  const crossing = slot(z) === 2;
   const [w, h, len] = s;
   const k = new Kit();
   const half = w / 2, top = h / 2;
@@ -40,10 +41,6 @@ function segment(s, z) {
   }
   k.box(0.14, 0.02, len, PAL.markYellow, -0.12, y, 0);
   k.box(0.14, 0.02, len, PAL.markYellow, 0.12, y, 0);
-  if (crossing) {
-    for (let x = -half + 1; x < half - 0.5; x += 1.1) k.box(0.55, 0.025, 3.2, PAL.mark, x, y + 0.002, 0);
-    k.box(w - 0.6, 0.025, 0.3, PAL.mark, 0, y + 0.002, -2.4);
-  }
   for (const side of [-1, 1]) {
     // Kerb, sidewalk with a slightly darker edge, and the lamp post with its arm over the road.
     k.box(0.3, 0.32, len, PAL.kerb, side * (half + 0.15), top + 0.02, 0);
@@ -51,13 +48,24 @@ function segment(s, z) {
     k.box(0.25, 0.27, len, 0x9d968a, side * (half + 0.3 + SIDEWALK - 0.12), top - 0.005, 0);
     for (let z = -len / 2 + 2; z < len / 2; z += 2) k.box(SIDEWALK, 0.005, 0.05, 0xa39c90, side * (half + 0.3 + SIDEWALK / 2), top + 0.125, z);
     k.cyl(0.09, 0.13, 6, PAL.pole, side * LAMP_X, top + 3, 0, 6);
-    if (crossing || slot(z) === 0) sign(k, side * (half + 0.7), top + 0.12, crossing);
+    if (signHere(z)) sign(k, side * (half + 0.7), top + 0.12, false);
     k.box(1.6, 0.1, 0.12, PAL.pole, side * (LAMP_X - 0.75), top + 6, 0);
   }
   return k.build();
 }
 
-/** The road segments and the lamps along them. */
+// A zebra crossing across a road `w` wide, its top at y = 0: the stripes, a stop line before it for the
+// oncoming bus, and the blue crossing sign at both kerbs.
+function zebra(w) {
+  const k = new Kit();
+  const half = w / 2, y = 0.014;
+  for (let x = -half + 1; x < half - 0.5; x += 1.1) k.box(0.55, 0.025, 3.2, PAL.mark, x, y, 0);
+  k.box(w - 0.6, 0.025, 0.3, PAL.mark, 0, y, 2.4);
+  for (const side of [-1, 1]) sign(k, side * (half + 0.7), 0.12, true);
+  return k.build();
+}
+
+/** The road segments, the lamps along them and the crossings over them. */
 export class Street {
   constructor(scene, materials) {
     this.materials = materials;
@@ -72,12 +80,63 @@ export class Street {
     }
     this.pools.visible = false;
     this.tmp = new THREE.Object3D();
+    this.crossings = null;  // built with the first road's width
+    this.wanted = [];  // where walkers stood when they came, waiting for the road under them
+    this.scene = scene;
+  }
+
+  /** A walker came at `pos` (view coordinates): the road under it gets a crossing there. */
+  crossingAt(pos) {
+    this.wanted.push(pos.clone());
+  }
+
+  /** Lays the wanted crossings on the nearest of `roads` (the segments' objects), one per place. */
+  layCrossings(roads) {
+    if (!this.wanted.length) return;
+    const t = this.tmp, local = new THREE.Vector3();
+    for (const pos of this.wanted.splice(0)) {
+      let road = null, best = Infinity;
+      for (const r of roads) {
+        const d = r.position.distanceToSquared(pos);
+        if (d < best) { best = d; road = r; }
+      }
+      if (!road) continue;
+      const [w, h] = road.userData.size;
+      const mesh = this.crossingMesh(w);
+      road.updateMatrixWorld(true);
+      local.copy(pos);
+      road.worldToLocal(local);
+      if (Math.abs(local.x) > w / 2 + 12) continue;  // a walker off in the fields crosses no road
+      t.position.set(0, h / 2, local.z).applyMatrix4(road.matrixWorld);
+      if (this.laid.some((p) => p.distanceTo(t.position) < 8) || mesh.count >= MAX_CROSSINGS) continue;
+      this.laid.push(t.position.clone());
+      t.quaternion.copy(road.quaternion);
+      t.updateMatrix();
+      mesh.setMatrixAt(mesh.count++, t.matrix);
+      mesh.instanceMatrix.needsUpdate = true;
+    }
+  }
+
+  crossingMesh(w) {
+    if (!this.crossings) {
+      const mesh = new THREE.InstancedMesh(zebra(w), this.materials.solidInstanced, MAX_CROSSINGS);
+      mesh.count = 0;
+      mesh.frustumCulled = false;
+      mesh.receiveShadow = true;
+      this.scene.add(mesh);
+      this.crossings = mesh;
+      this.laid = [];
+    }
+    return this.crossings;
   }
 
   /** Forgets the lamps of the last level. */
   clear() {
     this.heads.count = 0;
     this.pools.count = 0;
+    if (this.crossings) this.crossings.count = 0;
+    this.laid = [];
+    this.wanted = [];
   }
 
   /** The mesh of a road segment of size `s`; its lamps join the shared ones once it is placed. */
