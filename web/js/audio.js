@@ -76,11 +76,21 @@ export class Sound {
     }
   }
 
+  // Glides `param` toward `value`; a target that has not moved is not set again, since every call adds an
+  // event to the parameter's timeline that the audio thread then walks.
+  glide(param, value, tau) {
+    const targets = this.targets ?? (this.targets = new WeakMap());
+    const last = targets.get(param);
+    if (last !== undefined && Math.abs(last - value) <= Math.abs(value) * 0.004 + 1e-4) return;
+    targets.set(param, value);
+    param.setTargetAtTime(value, this.ctx.currentTime, tau);
+  }
+
   /** Follows the frame: engine hum with the bus, reverse beeps, music and the global volume. */
   update(frame, dt) {
     if (!this.ctx) return;
     const volume = frame.volume ?? 1;
-    this.master.gain.setTargetAtTime(volume, this.ctx.currentTime, 0.05);
+    this.glide(this.master.gain, volume, 0.05);
     const car = frame.inLevel ? frame.car : null;
     if (car && !this.engine) {
       const o = this.ctx.createOscillator();
@@ -97,10 +107,9 @@ export class Sound {
     if (this.engine) {
       const revs = car && car.top > 0 ? Math.min(Math.abs(car.speed) / car.top, 1) : 0;
       const level = car ? car.engine * 0.35 : 0;
-      const now = this.ctx.currentTime;
-      this.engine.o.frequency.setTargetAtTime(38 + 95 * revs, now, 0.1);
-      this.engine.f.frequency.setTargetAtTime(300 + 900 * revs, now, 0.1);
-      this.engine.g.gain.setTargetAtTime(frame.timeScale === 0 ? 0 : level, now, 0.1);
+      this.glide(this.engine.o.frequency, 38 + 95 * revs, 0.1);
+      this.glide(this.engine.f.frequency, 300 + 900 * revs, 0.1);
+      this.glide(this.engine.g.gain, frame.timeScale === 0 ? 0 : level, 0.1);
     }
     // Reverse: beeps while the bus rolls backwards.
     const reversing = car && car.speed < -0.3 && frame.timeScale !== 0;
@@ -131,8 +140,8 @@ export class Sound {
     }
     if (!this.music) return;
     const now = this.ctx.currentTime;
-    this.music.g.gain.setTargetAtTime(wanted ? 0.05 : 0, now, 0.5);
+    this.glide(this.music.g.gain, wanted ? 0.05 : 0, 0.5);
     const chord = Math.floor(now / 4) % 2 ? [196, 246.9, 293.7] : [220, 277.2, 329.6];
-    this.music.oscs.forEach((o, i) => o.frequency.setTargetAtTime(chord[i], now, 0.3));
+    this.music.oscs.forEach((o, i) => this.glide(o.frequency, chord[i], 0.3));
   }
 }
