@@ -138,7 +138,7 @@ export class View3D {
       case 'prop': return makeKiosk(mat);
       case 'walls': return makeTown(mat, o.i === 1);
       // Drawn by others: the banner with the finish, the cabin with the camera, the lamps by the bus model.
-      // The kerbs are part of each road segment's mesh.
+      // The kerbs are part of the road's mesh.
       case 'banner': case 'kerb': case 'interior': case 'headlight': case 'taillight': return new THREE.Group();
       default: return makeCrate(mat);
     }
@@ -167,6 +167,7 @@ export class View3D {
     for (const id of frame.gone) {
       const obj = this.objects.get(id);
       if (obj) {
+        obj.userData.gone?.();
         this.scene.remove(obj);
         this.objects.delete(id);
         this.animated.delete(obj);
@@ -177,7 +178,10 @@ export class View3D {
       let obj = this.objects.get(o.id);
       const fresh = !obj || obj.userData.kind !== o.k;
       if (fresh) {
-        if (obj) this.scene.remove(obj);
+        if (obj) {
+          obj.userData.gone?.();
+          this.scene.remove(obj);
+        }
         obj = this.makeObject(o);
         obj.userData.kind = o.k;
         obj.userData.size = o.s;
@@ -188,7 +192,7 @@ export class View3D {
       const arrived = fresh && o.k === 'walker';
       toThreePos(o.p, obj.position);
       toThreeQuat(o.q, obj.quaternion);
-      if (fresh && obj.userData.placeLamps) obj.userData.placeLamps(obj);
+      if (fresh) obj.userData.placed?.();
       if (arrived) this.street.crossingAt(obj.position);
       if (o.k === 'finish') this.course.finish = obj.position.clone();
     }
@@ -198,6 +202,7 @@ export class View3D {
       else if (obj.userData.kind === 'road') roads.push(obj);
     }
     this.street.layCrossings(roads);
+    this.street.mergeRoad();
     this.garage.visible = this.inMenu;
     this.placeCamera(frame, dt);
     this.animate(frame, dt, lit);

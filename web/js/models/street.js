@@ -1,6 +1,7 @@
-// The street: each road segment is one merged mesh (asphalt, lane marks, kerbs, sidewalks, lamp posts,
-// now and then a speed sign); the lamps' heads and their light on the ground are shared instanced meshes,
-// lit at night, and so are the zebra crossings, laid where walkers cross the road.
+// The street: every road segment (asphalt, lane marks, kerbs, sidewalks, lamp posts, now and then a speed
+// sign) is merged into one mesh of the whole road, rebuilt when a segment comes or goes, since segments
+// never move; the lamps' heads and their light on the ground are shared instanced meshes, lit at night,
+// and so are the zebra crossings, laid where walkers cross the road.
 import * as THREE from '../../lib/three.module.min.js';
 import { Kit } from '../render/kit.js';
 import { PAL } from '../render/palette.js';
@@ -81,6 +82,13 @@ export class Street {
     this.pools.visible = false;
     this.tmp = new THREE.Object3D();
     this.crossings = null;  // built with the first road's width
+    this.pieces = new Map();  // a segment's object -> its geometry in world space
+    this.road = new THREE.Mesh(new THREE.BufferGeometry(), materials.road);
+    this.road.receiveShadow = true;
+    this.road.frustumCulled = false;
+    this.road.matrixAutoUpdate = false;
+    scene.add(this.road);
+    this.roadDirty = false;
     this.wanted = [];  // where walkers stood when they came, waiting for the road under them
     this.scene = scene;
   }
@@ -137,14 +145,48 @@ export class Street {
     if (this.crossings) this.crossings.count = 0;
     this.laid = [];
     this.wanted = [];
+    for (const g of this.pieces.values()) g.dispose();
+    this.pieces.clear();
+    this.roadDirty = true;
   }
 
-  /** The mesh of a road segment of size `s`; its lamps join the shared ones once it is placed. */
+  /**
+   * The object of a road segment of size `s`: empty, its geometry joins the road's mesh and its lamps the
+   * shared ones once it is placed (`userData.placed`), and leaves the road when it goes (`userData.gone`).
+   */
   makeSegment(s, p) {
-    const mesh = new THREE.Mesh(segment(s, p[2]), this.materials.road);
-    mesh.receiveShadow = true;
-    mesh.userData.placeLamps = (obj) => this.addLamps(obj, s);
-    return mesh;
+    const obj = new THREE.Group();
+    obj.userData.placed = () => {
+      this.addLamps(obj, s);
+      obj.updateMatrixWorld(true);
+      this.pieces.set(obj, segment(s, p[2]).applyMatrix4(obj.matrixWorld));
+      this.roadDirty = true;
+    };
+    obj.userData.gone = () => {
+      this.pieces.get(obj)?.dispose();
+      this.roadDirty = this.pieces.delete(obj) || this.roadDirty;
+    };
+    return obj;
+  }
+
+  // The road's one mesh from the segments' geometries (all of Kit's kind: position, colour, normal).
+  mergeRoad() {
+    if (!this.roadDirty) return;
+    this.roadDirty = false;
+    const parts = [...this.pieces.values()];
+    const merged = new THREE.BufferGeometry();
+    for (const name of ['position', 'color', 'normal']) {
+      const n = parts.reduce((sum, g) => sum + g.attributes[name].array.length, 0);
+      const out = new Float32Array(n);
+      let at = 0;
+      for (const g of parts) {
+        out.set(g.attributes[name].array, at);
+        at += g.attributes[name].array.length;
+      }
+      merged.setAttribute(name, new THREE.BufferAttribute(out, 3));
+    }
+    this.road.geometry.dispose();
+    this.road.geometry = merged;
   }
 
   addLamps(obj, s) {
