@@ -43,7 +43,7 @@ export class Ads {
     for (const [id, el] of this.banners) if (!seen.has(id)) { el.remove(); this.banners.delete(id); }
 
     const format = frame.adOnScreen;
-    this.overlay.hidden = !format;
+    if (this.overlay.hidden !== !format) this.overlay.hidden = !format;
     if (format !== this.format) {
       this.format = format;
       this.rewarded = false;
@@ -51,6 +51,8 @@ export class Ads {
       this.overlay.querySelector('.ad-title').textContent = titles[format] || '';
       this.overlay.dataset.format = format || '';
     }
-    this.overlay.querySelector('[data-ad-reward]').hidden = format !== 'rewarded' || this.rewarded;
+    const reward = this.overlay.querySelector('[data-ad-reward]');
+    const hidden = format !== 'rewarded' || this.rewarded;
+    if (reward.hidden !== hidden) reward.hidden = hidden;
   }
 }

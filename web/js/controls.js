@@ -25,8 +25,9 @@ const STOPPING_MENUS = ['pauseMenu', 'levelCompleteMenu', 'levelFailMenu', 'load
 const ROLE_BY_NAME = { GasBtn: 'gas', reverseAudioDown: 'brake', LeftBtn: 'left', RightBtn: 'right', SterrWheel: 'wheel' };
 
 export class Controls {
-  constructor(uiRoot, layer, session) {
+  constructor(uiRoot, layer, session, queries) {
     this.ui = uiRoot;
+    this.queries = queries;  // the scene UI's lookups, kept until it changes
     this.layer = layer;
     this.session = session;
     this.pointers = new Map();  // pointerId -> { role, el, lastAngle }
@@ -205,14 +206,14 @@ export class Controls {
 
   // A menu over the level (pause, the outcome menus, the loading screen) or an ad: nothing drives.
   stopped(frame) {
-    return frame.timeScale === 0 || !!frame.adOnScreen || !!this.ui.querySelector(STOPPING_MENUS);
+    return frame.timeScale === 0 || !!frame.adOnScreen || !!this.queries.one(STOPPING_MENUS);
   }
 
   // The scheme's steering control is on screen (levels 1 and 2 show none); tilting needs none.
   steeringShown(scheme) {
     if (scheme === 'gyro') return true;
-    if (scheme === 'steeringWheel') return !!this.ui.querySelector('[data-name="SterrWheel"]');
-    return !!this.ui.querySelector('[data-name="LeftBtn"], [data-name="RightBtn"]');
+    if (scheme === 'steeringWheel') return !!this.queries.one('[data-name="SterrWheel"]');
+    return !!this.queries.one('[data-name="LeftBtn"], [data-name="RightBtn"]');
   }
 
   /** Works out this frame's throttle and steer under the live scheme and hands them to the game. */
@@ -267,10 +268,13 @@ export class Controls {
   /** Shows the scheme's state: the wheel turned, the tilt panel and its message; the controls dimmed
    * while a menu covers the level. */
   render(frame, ui) {
-    this.ui.querySelector('[data-name="Controls"]')?.classList.toggle('covered', frame.inLevel && this.stopped(frame));
-    const wheel = this.ui.querySelector('[data-name="SterrWheel"]');
-    if (wheel) wheel.style.transform = `rotate(${this.wheel.toFixed(1)}deg)`;
-    const indicator = this.ui.querySelector('[data-name="tiltIndicator"]');
+    const covered = frame.inLevel && this.stopped(frame);
+    const controls = this.queries.one('[data-name="Controls"]');
+    if (controls && controls.classList.contains('covered') !== covered) controls.classList.toggle('covered', covered);
+    const wheel = this.queries.one('[data-name="SterrWheel"]');
+    const turn = `rotate(${this.wheel.toFixed(1)}deg)`;
+    if (wheel && wheel.style.transform !== turn) wheel.style.transform = turn;
+    const indicator = this.queries.one('[data-name="tiltIndicator"]');
     if (indicator) indicator.style.setProperty('--tilt', this.steer.toFixed(3));
     const inLevel = frame.inLevel;
     const gyro = inLevel && frame.controlType === 'gyro';

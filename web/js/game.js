@@ -45,11 +45,11 @@ export async function playGame(Module, storeName, slot, worker, replay = null) {
   setInputShaping(frames.reader.layout.shaping);
   const view = new View3D(document.getElementById('view'));
   const sound = new Sound();
-  const controls = new Controls(document.getElementById('ui'), document.getElementById('controls'), session);
   const ui = new Ui(document.getElementById('ui'), (path) => {
     sound.unlock();
     session.tap(path);
   });
+  const controls = new Controls(document.getElementById('ui'), document.getElementById('controls'), session, ui.queries);
   const hud = new Hud(document.getElementById('ui'));
   const ads = new Ads(document.getElementById('ads'), session, sound);
   const ghost = replay === null ? new Ghost(storeName, view.scene) : null;  // a replay is nobody's best run

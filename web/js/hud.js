@@ -75,7 +75,7 @@ export class Hud {
       if (el.textContent !== text) el.textContent = text;
     }
     // The cabin view's gauge shows the speed.
-    const dash = frame.camera?.mode === 'dashboard' && this.root.querySelector('[data-name^="dashboard["]');
+    const dash = frame.camera?.mode === 'dashboard' && ui.queries.one('[data-name^="dashboard["]');
     if (dash && frame.car) {
       const el = extra(dash, 'speed');
       const text = `${Math.round(Math.abs(frame.car.speed) * 3.6)} km/h`;

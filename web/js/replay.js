@@ -53,7 +53,7 @@ export class Replays {
       return;
     }
     for (const name of MENUS) {
-      const menu = ui.root.querySelector(`[data-name="${name}"]`);
+      const menu = ui.queries.one(`[data-name="${name}"]`);
       if (menu && !menu.querySelector(':scope > .save-replay')) menu.appendChild(this.button());
     }
   }

@@ -1,9 +1,34 @@
 // The scene's UI as HTML over the view: one element per UI object of the scene, keyed by its `show`
 // path, updated in place each frame (so a finger on a button is never pulled from under it).
 
+// Elements of the scene's UI looked up once per change of it: its HTML changes only in Ui.render, so a
+// selector's answer holds until the next render (a frame's many per-frame lookups cost a map read).
+export class SceneQueries {
+  constructor(root) {
+    this.root = root;
+    this.answers = new Map();
+  }
+
+  /** The first element under the root that matches `selector`, or null. */
+  one(selector) {
+    let el = this.answers.get(selector);
+    if (el === undefined) {
+      el = this.root.querySelector(selector);
+      this.answers.set(selector, el);
+    }
+    return el;
+  }
+
+  /** Drops every answer: the scene's HTML changed. */
+  forget() {
+    this.answers.clear();
+  }
+}
+
 export class Ui {
   constructor(root, onTap) {
     this.root = root;
+    this.queries = new SceneQueries(root);
     this.nodes = new Map();
     this.listeners = [];
     this.tapped = new Map();  // operation -> path of the button of it the player tapped last, while pressable
@@ -47,6 +72,7 @@ export class Ui {
 
   /** Brings the HTML in line with the frame's UI tree. */
   render(frame) {
+    this.queries.forget();
     const seen = new Set();
     this.syncChildren(this.root, frame.ui, seen, frame);
     for (const [path, el] of this.nodes) {
