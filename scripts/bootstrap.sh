@@ -9,9 +9,10 @@ packages=(build-essential cmake ninja-build pkg-config libsqlite3-dev libncurses
           nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev tmux clang
           libclang-rt-dev)
 # The browser page: Debian's emscripten (its optimiser needs acorn), node and npm for the pinned page
-# libraries and test tools, Debian's chromium for the browser tests, and sqlite3 for the saves they damage.
+# libraries and test tools, esbuild to put the page's modules in one file, Debian's chromium for the
+# browser tests, and sqlite3 for the saves they damage.
 if [[ "$preset" == web ]]; then
-    packages+=(emscripten node-acorn chromium sqlite3)
+    packages+=(emscripten node-acorn esbuild chromium sqlite3)
     command -v npm >/dev/null || packages+=(npm)
 fi
 missing=()

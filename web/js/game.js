@@ -20,6 +20,13 @@ function notice(text, seconds = 6) {
   if (seconds > 0) notice.timer = setTimeout(() => { el.hidden = true; }, seconds * 1000);
 }
 
+let builtView = null;
+/** The 3D view, built once: the page builds it while the module is still on its way. */
+export function prepareView() {
+  if (!builtView) builtView = new View3D(document.getElementById('view'));
+  return builtView;
+}
+
 /** Plays the game on the save named `storeName` (its `slot`, loaded; null: in memory), until it quits;
  * `worker` is the page's service worker state, for the offer of a new version. With `replay` (a script's
  * text) it plays that replay instead, on a save in memory. */
@@ -39,11 +46,12 @@ export async function playGame(Module, storeName, slot, worker, replay = null) {
     sound.setHidden(true);
   });
   session.boot();
+  performance.mark('busgame:boot');
 
   // The frame is read from the module's memory in place; the UI text crosses only when it changed.
   const frames = new PageFrame(new FrameReader(Module, session));
   setInputShaping(frames.reader.layout.shaping);
-  const view = new View3D(document.getElementById('view'));
+  const view = prepareView();
   const sound = new Sound();
   const ui = new Ui(document.getElementById('ui'), (path) => {
     sound.unlock();
@@ -155,6 +163,7 @@ export async function playGame(Module, storeName, slot, worker, replay = null) {
     replays.render(ui);
     shell.update(frame);
     const t3 = performance.now();
+    if (perf.firstFrame === null) performance.mark('busgame:render');
     view.render(frame, dt);
     const t4 = performance.now();
     const parts = perf.parts;

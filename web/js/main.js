@@ -6,10 +6,20 @@ import { registerWorker, workerState } from './offline.js';
 
 const params = new URLSearchParams(location.search);
 
+// The load path's steps are marked (performance marks "busgame:*") for web/bench/first_frame.mjs.
 async function start() {
-  const Module = await loadModule();
-  window.busgameModule = Module;  // for tests and the curious: the module and its file system
+  performance.mark('busgame:main');
   const script = params.get('script');
+  // The game's modules (three.js among them) run and build the 3D view while the wasm still downloads.
+  const game = script === null ? import('./game.js').then((g) => {
+    g.prepareView();
+    performance.mark('busgame:view');
+    return g;
+  }) : null;
+  game?.catch(() => {});  // a failure is reported where the game is awaited
+  const Module = await loadModule();
+  performance.mark('busgame:module');
+  window.busgameModule = Module;  // for tests and the curious: the module and its file system
   if (script !== null) {
     document.body.classList.add('test-mode');
     await runTestMode(Module, script, params.get('store') || '');
@@ -20,7 +30,7 @@ async function start() {
     // Watching a replay touches no save: it plays on one of its own, in memory.
     const { fetchReplay } = await import('./replay.js');
     const text = await fetchReplay(replay);
-    const { playGame } = await import('./game.js');
+    const { playGame } = await game;
     await playGame(Module, '', null, workerState(), text);
     return;
   }
@@ -30,10 +40,12 @@ async function start() {
   if (slot) {
     window.busgameSave = { status: () => slot.status() };  // a refused tab shows it writes nothing
     await slot.takeTurn();
+    performance.mark('busgame:lock');
     await slot.load();
+    performance.mark('busgame:save');
   }
   const worker = workerState();
-  const { playGame } = await import('./game.js');
+  const { playGame } = await game;
   await playGame(Module, storeName, slot, worker);
   registerWorker(worker);
 }

@@ -9,6 +9,7 @@ export async function loadModule() {
     script.onerror = () => reject(new Error('busgame.js could not be loaded'));
     document.head.appendChild(script);
   });
+  performance.mark('busgame:script');
   // eslint-disable-next-line no-undef
   return createBusgame({ print: (t) => console.log(t), printErr: (t) => console.warn(t) });
 }

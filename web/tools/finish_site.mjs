@@ -1,9 +1,10 @@
-// The last step of the page's build, on the copied site: draws the icons the manifest lists, writes the
-// service worker with the list of versioned files (each with its hash), and writes a .br and a .gz beside
-// every text and wasm file, for a server that sends them to browsers that accept them.
+// The last step of the page's build, on the copied site: draws the icons the manifest lists, lists in the
+// page's head the files its start needs (preloads), writes the service worker with the list of versioned
+// files (each with its hash), and writes a .br and a .gz beside every text and wasm file, for a server that
+// sends them to browsers that accept them.
 // Usage: node web/tools/finish_site.mjs SITE_DIR
 import { createHash } from 'node:crypto';
-import { mkdirSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { dirname, join, relative, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
@@ -24,6 +25,45 @@ for (const icon of manifest.icons) {
   const file = join(site, icon.src);
   mkdirSync(dirname(file), { recursive: true });
   writeFileSync(file, encodePng(w, h, drawIcon(w, { maskable: (icon.purpose || '').includes('maskable') })));
+}
+
+// The page asks for every file its first frame needs at once, from its head: the module, its wasm, and
+// every ES module its entry reaches (imports and string-literal dynamic imports, followed through the
+// site), so no file waits for the one that imports it. Found from the code at each build, the list never
+// goes stale; a finished page (this step run again) gets its list replaced, not doubled.
+const PRELOAD_BEGIN = '<!-- preloads, written by the build -->';
+const PRELOAD_END = '<!-- end of preloads -->';
+function moduleGraph(entry) {
+  const seen = [];
+  const queue = [entry];
+  while (queue.length) {
+    const rel = queue.shift();
+    if (seen.includes(rel)) continue;
+    seen.push(rel);
+    const text = readFileSync(join(site, rel), 'utf8');
+    for (const m of text.matchAll(/\bfrom\s*['"](\.{1,2}\/[^'"]+)['"]|\bimport\s*\(?\s*['"](\.{1,2}\/[^'"]+)['"]/g)) {
+      const url = new URL(m[1] || m[2], `file:///${rel}`).pathname.slice(1);
+      if (!existsSync(join(site, url))) throw new Error(`${rel} imports ${m[1] || m[2]}, which the site does not hold`);
+      queue.push(url);
+    }
+  }
+  return seen;
+}
+{
+  const file = join(site, 'index.html');
+  let html = readFileSync(file, 'utf8');
+  const begin = html.indexOf(PRELOAD_BEGIN);
+  if (begin >= 0) html = html.slice(0, begin) + html.slice(html.indexOf(PRELOAD_END) + PRELOAD_END.length + 1);
+  const entry = html.match(/<script type="module" src="([^"]+)"><\/script>/)?.[1];
+  if (!entry) throw new Error('index.html has no module script to start from');
+  const links = [
+    '<link rel="preload" href="busgame.wasm" as="fetch" type="application/wasm" crossorigin>',
+    '<link rel="preload" href="busgame.js" as="script">',
+    ...moduleGraph(entry).map((rel) => `<link rel="modulepreload" href="${rel}">`),
+  ];
+  const at = html.indexOf('<link');
+  html = `${html.slice(0, at)}${PRELOAD_BEGIN}\n${links.join('\n')}\n${PRELOAD_END}\n${html.slice(at)}`;
+  writeFileSync(file, html);
 }
 
 // Everything the game needs to start, offline too: not the tests' own files, not the precompressed
