@@ -10,16 +10,14 @@ const params = new URLSearchParams(location.search);
 async function start() {
   performance.mark('busgame:main');
   const script = params.get('script');
-  const loading = loadModule();
-  // The game's modules (three.js among them) run and build the 3D view while the wasm still downloads
-  // and compiles (the view once the module's script has started that).
-  const game = script === null ? Promise.all([import('./game.js'), loading]).then(([g]) => {
+  // The game's modules (three.js among them) run and build the 3D view while the wasm still downloads.
+  const game = script === null ? import('./game.js').then((g) => {
     g.prepareView();
     performance.mark('busgame:view');
     return g;
   }) : null;
   game?.catch(() => {});  // a failure is reported where the game is awaited
-  const Module = await (await loading).ready;
+  const Module = await loadModule();
   performance.mark('busgame:module');
   window.busgameModule = Module;  // for tests and the curious: the module and its file system
   if (script !== null) {

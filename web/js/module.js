@@ -1,9 +1,6 @@
 // Loads the game's WebAssembly module (built next to this page). Its save lives in web/js/save.js.
 
-/**
- * Loads busgame.js and starts instantiating the module; resolves once the script ran (the wasm compiling)
- * with `{ ready }`, the promise of the module.
- */
+/** Loads busgame.js and instantiates the module. */
 export async function loadModule() {
   await new Promise((resolve, reject) => {
     const script = document.createElement('script');
@@ -14,5 +11,5 @@ export async function loadModule() {
   });
   performance.mark('busgame:script');
   // eslint-disable-next-line no-undef
-  return { ready: createBusgame({ print: (t) => console.log(t), printErr: (t) => console.warn(t) }) };
+  return createBusgame({ print: (t) => console.log(t), printErr: (t) => console.warn(t) });
 }
