@@ -1,7 +1,7 @@
 // The page's load path on a phone's budget: cold loads (no cache, no service worker) at Fast 4G with the
 // CPU slowed, each timed to the game's first frame; prints min/median/max, the bytes on the wire, and for
-// the last load the request waterfall (start and end of each file, ms after navigation) and the page's
-// own marks (performance.mark, named busgame:*).
+// the last load the request waterfall (start and end of each file, ms after navigation), and the page's
+// own marks of each load (performance.mark, named busgame:*).
 // Usage: node web/bench/first_frame.mjs [--runs N] [--throttle R] [--quality low|medium|high] [--profile FILE]
 // (--profile: write a CPU profile of the last load to FILE, for the browser's developer tools)
 import { writeFileSync } from 'node:fs';
@@ -26,7 +26,7 @@ try {
   const times = [];
   let bytes = 0;
   let waterfall = [];
-  let marks = {};
+  const markRuns = [];
   for (let run = 0; run < runs; run++) {
     const page = await context.newPage();
     const cdp = await context.newCDPSession(page);
@@ -48,8 +48,9 @@ try {
     await page.waitForFunction(() => window.busgamePerf && window.busgamePerf.firstFrame !== null, null, { timeout: 60_000 });
     if (profiling) writeFileSync(profileTo, JSON.stringify((await cdp.send('Profiler.stop')).profile));
     times.push(await page.evaluate(() => window.busgamePerf.firstFrame));
-    marks = await page.evaluate(() => Object.fromEntries(performance.getEntriesByType('mark')
+    const marks = await page.evaluate(() => Object.fromEntries(performance.getEntriesByType('mark')
       .filter((m) => m.name.startsWith('busgame:')).map((m) => [m.name.slice(8), m.startTime])));
+    markRuns.push(marks);
     bytes = wire.bytes;
     waterfall = [...requests.values()].map((r) => ({ ...r, start: (r.start - navStart) * 1000,
       end: r.end === null ? null : (r.end - navStart) * 1000 }));
@@ -62,7 +63,8 @@ try {
   for (const w of waterfall.sort((a, b) => a.start - b.start)) {
     console.log(`  ${String(r(w.start)).padStart(5)} .. ${String(w.end === null ? '?' : r(w.end)).padStart(5)}  ${w.url} ${w.bytes} B`);
   }
-  console.log('page marks (ms after navigation):', Object.entries(marks).map(([k, v]) => `${k} ${r(v)}`).join(', ') || 'none');
+  console.log('page marks of each load (ms after navigation):');
+  for (const marks of markRuns) console.log(`  ${Object.entries(marks).map(([k, v]) => `${k} ${r(v)}`).join(', ') || 'none'}`);
   console.log(`first frame: min ${r(sorted[0])} ms, median ${r(sorted[Math.floor(sorted.length / 2)])} ms, ` +
     `max ${r(sorted[sorted.length - 1])} ms (all: ${times.map(r).join(' ')}); ${bytes} B on the wire`);
   console.log(JSON.stringify({ throttle, quality, runs, first_frame_min_ms: r(sorted[0]),

@@ -95,7 +95,7 @@ try {
   await fingers.up(1);
 
   console.log(`CPU throttled ${throttle}x, level ${level} (${objects} world objects drawn, canvas at ${ratio.toFixed(2)}x CSS pixels at the end), ${seconds} s driving, ${gaps.length} frames`);
-  console.log(`first frame: ${ms(firstFrame)} after navigation (goal <= 2000 ms)`);
+  console.log(`first frame: ${ms(firstFrame)} after navigation at Fast 4G (goal <= 1500 ms)`);
   console.log(`frame time (gap between animation frames): p50 ${ms(pct(gaps, 50))}, p95 ${ms(pct(gaps, 95))}, p99 ${ms(pct(gaps, 99))}, max ${ms(Math.max(...gaps))} (goal p95 <= 16.7 ms)`);
   console.log(`work per frame (game step, UI, view): p50 ${ms(pct(work, 50))}, p95 ${ms(pct(work, 95))}, p99 ${ms(pct(work, 99))}, max ${ms(Math.max(...work))}`);
   const each = (v) => ms(v / Math.max(parts.frames, 1));

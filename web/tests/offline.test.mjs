@@ -3,12 +3,13 @@
 // saved coins. The site is served from a copy, so the test can publish a "new version" of it.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { appendFileSync, cpSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { appendFileSync, cpSync, existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { brotliDecompressSync, gunzipSync } from 'node:zlib';
 import { serve } from '../serve.mjs';
-import { launch, phone, site, watchErrors } from './browser.mjs';
+import { launch, phone, repo, site, watchErrors } from './browser.mjs';
 import { closeAds, menuToLevel, seed, tapOp, until, untilClosingAds } from './player_steps.mjs';
 
 describe('the page as an app', () => {
@@ -43,6 +44,22 @@ describe('the page as an app', () => {
       const png = Buffer.from(await (await fetch(new URL(icon.src, new URL(href, base)))).arrayBuffer());
       assert.equal(png.subarray(1, 4).toString('latin1'), 'PNG', `${icon.src} is a PNG`);
       assert.equal(`${png.readUInt32BE(16)}x${png.readUInt32BE(20)}`, icon.sizes, `${icon.src} is ${icon.sizes}`);
+    }
+  });
+
+  test('the page asks for its files from its head, and finishing the site again leaves one list', () => {
+    const copy = mkdtempSync(join(tmpdir(), 'busgame-finish-'));
+    try {
+      cpSync(site, copy, { recursive: true, preserveTimestamps: true });
+      execFileSync(process.execPath, [join(repo, 'web/tools/finish_site.mjs'), copy], { stdio: 'ignore' });
+      const html = readFileSync(join(copy, 'index.html'), 'utf8');
+      assert.equal(html, readFileSync(join(site, 'index.html'), 'utf8'), 'the list is the same the second time');
+      assert.equal(html.split('<!-- preloads, written by the build -->').length, 2, 'one list');
+      const hrefs = [...html.matchAll(/<link rel="(?:preload|modulepreload)" href="([^"]+)"/g)].map((m) => m[1]);
+      for (const file of ['busgame.wasm', 'busgame.js', 'js/main.js']) assert.ok(hrefs.includes(file), `${file} is preloaded`);
+      for (const href of hrefs) assert.ok(existsSync(join(copy, href)), `${href} is in the site`);
+    } finally {
+      rmSync(copy, { recursive: true, force: true });
     }
   });
 
