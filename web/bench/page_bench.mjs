@@ -77,6 +77,7 @@ try {
     const p = window.busgamePerf;
     p.gaps.length = 0;
     p.work.length = 0;
+    p.split.length = 0;
     p.parts = { tick: 0, events: 0, frame: 0, ui: 0, rest: 0, view: 0, frames: 0 };
   });
   await clearDraws(page);
@@ -86,8 +87,8 @@ try {
     const { profile } = await cdp.send('Profiler.stop');
     writeFileSync(profileTo, JSON.stringify(profile));
   }
-  const { gaps, work, parts, objects, ratio } = await page.evaluate(() => ({ gaps: window.busgamePerf.gaps,
-    work: window.busgamePerf.work, parts: window.busgamePerf.parts, objects: window.busgameView().objects,
+  const { gaps, work, split, parts, objects, ratio } = await page.evaluate(() => ({ gaps: window.busgamePerf.gaps,
+    work: window.busgamePerf.work, split: window.busgamePerf.split, parts: window.busgamePerf.parts, objects: window.busgameView().objects,
     ratio: window.busgameView().pixelRatio }));
   const repeated = await page.evaluate(() => window.busgamePerf.repeat(2000));
   const load = await drawLoad(page);
@@ -103,6 +104,13 @@ try {
   console.log(`  of which, mean per frame: game step ${each(parts.tick)}, its events ${each3(parts.events)}, frame export and read ${each3(parts.frame)} ` +
     `(goal <= 0.3 ms), UI update ${each3(parts.ui)} (goal <= 0.3 ms), controls, ads and sound ${each3(parts.rest)}, ` +
     `3D view ${each(parts.view)}`);
+  // What the slowest twentieth of the frames spent their work on, part by part.
+  const cut = pct(work, 95);
+  const slow = split.filter((_, i) => work[i] >= cut);
+  const mean = (k) => slow.reduce((sum, f) => sum + f[k], 0) / Math.max(slow.length, 1);
+  console.log(`  the slowest 5 % of frames (work >= ${ms(cut)}), mean per frame: input ${mean(0).toFixed(2)} ms, game step ` +
+    `${mean(1).toFixed(2)} ms, events ${mean(2).toFixed(2)} ms, frame read ${mean(3).toFixed(2)} ms, UI ${mean(4).toFixed(2)} ms, ` +
+    `the rest ${mean(5).toFixed(2)} ms, 3D view ${mean(6).toFixed(2)} ms`);
   console.log(`  the same, timed 2000 times in a row on one standing frame: frame export and read ${repeated.read.toFixed(3)} ms, ` +
     `UI update ${repeated.ui.toFixed(3)} ms (goals <= 0.3 ms)`);
   console.log(`page: ${loaded.size} files, ${(raw / 1048576).toFixed(2)} MiB, ${(gz / 1048576).toFixed(2)} MiB gzip (goal <= 3 MB)`);

@@ -89,7 +89,10 @@ export async function playGame(Module, storeName, slot, worker, replay = null) {
 
   // Frame timings for the page benchmark: time from navigation to the first frame drawn, and per frame the
   // gap between animation frames and the work done in one (the last few thousand of each).
-  const perf = { firstFrame: null, gaps: [], work: [], parts: { tick: 0, events: 0, frame: 0, ui: 0, rest: 0, view: 0, frames: 0 } };
+  // `split` keeps each frame's work by part (input, game step, events, frame read, UI, the rest, 3D view),
+  // so the bench can say what the slowest frames spent theirs on.
+  const perf = { firstFrame: null, gaps: [], work: [], split: [],
+    parts: { tick: 0, events: 0, frame: 0, ui: 0, rest: 0, view: 0, frames: 0 } };
   window.busgamePerf = perf;
   const keep = (list, v) => { list.push(v); if (list.length > 6000) list.splice(0, 1000); };
 
@@ -170,7 +173,10 @@ export async function playGame(Module, storeName, slot, worker, replay = null) {
     parts.tick += t1 - t0; parts.events += t1b - t1; parts.frame += t2 - t1b; parts.ui += tUi - t2; parts.rest += t3 - tUi;
     parts.view += t4 - t3; parts.frames++;
     if (perf.firstFrame === null) perf.firstFrame = performance.now();
-    else keep(perf.work, performance.now() - started);
+    else {
+      keep(perf.work, performance.now() - started);
+      keep(perf.split, [t0 - started, t1 - t0, t1b - t1, t2 - t1b, tUi - t2, t3 - tUi, t4 - t3]);
+    }
     if (session.quitRequested()) {
       running = false;
       sound.setHidden(true);
