@@ -11,6 +11,8 @@ import { Ghost } from './ghost.js';
 import { AppShell } from './offline.js';
 import { FrameReader, PageFrame } from './frame_reader.js';
 import { Replays } from './replay.js';
+import * as quality from './quality.js';
+import { QualityProbe, deviceHints } from './render/quality_probe.js';
 
 function notice(text, seconds = 6) {
   const el = document.getElementById('notice');
@@ -94,6 +96,10 @@ export async function playGame(Module, storeName, slot, worker, replay = null) {
   const perf = { firstFrame: null, gaps: [], work: [], split: [],
     parts: { tick: 0, events: 0, frame: 0, ui: 0, rest: 0, view: 0, frames: 0 } };
   window.busgamePerf = perf;
+  // A first start measures its first menu frames and picks the render quality (not for a replay, which
+  // starts in a level; never once the player or the address chose).
+  let probe = replay === null && quality.wantsMeasure() ? new QualityProbe(deviceHints(view.renderer)) : null;
+  perf.probe = probe ? probe.status : { state: 'off', by: quality.source() };
   const keep = (list, v) => { list.push(v); if (list.length > 6000) list.splice(0, 1000); };
 
   // For the page benchmark: the frame's export and read and the UI update timed n times in a row on the
@@ -129,7 +135,8 @@ export async function playGame(Module, storeName, slot, worker, replay = null) {
   };
   const frameStep = (now) => {
     const started = performance.now();
-    if (perf.firstFrame !== null) keep(perf.gaps, now - last);
+    const gap = now - last;
+    if (perf.firstFrame !== null) keep(perf.gaps, gap);
     const dt = Math.min(Math.max((now - last) / 1000, 0), 0.25);
     last = now;
     controls.update(frame, dt);
@@ -172,17 +179,27 @@ export async function playGame(Module, storeName, slot, worker, replay = null) {
     const parts = perf.parts;
     parts.tick += t1 - t0; parts.events += t1b - t1; parts.frame += t2 - t1b; parts.ui += tUi - t2; parts.rest += t3 - tUi;
     parts.view += t4 - t3; parts.frames++;
-    if (perf.firstFrame === null) perf.firstFrame = performance.now();
+    const ended = performance.now();
+    if (perf.firstFrame === null) perf.firstFrame = ended;
     else {
-      keep(perf.work, performance.now() - started);
+      keep(perf.work, ended - started);
       keep(perf.split, [t0 - started, t1 - t0, t1b - t1, t2 - t1b, tUi - t2, t3 - tUi, t4 - t3]);
     }
+    if (probe) probe = measure(probe, now, gap, ended - started, frame);
     if (session.quitRequested()) {
       running = false;
       sound.setHidden(true);
       document.body.classList.add('quit');
       notice('Thanks for playing. Reload the page to play again.', 0);
     }
+  };
+  // The probe's frames: the main menu's (the splash before it draws next to nothing), on a visible page. Its pick goes in use once, between two frames.
+  const measure = (p, now, gap, work, shown) => {
+    const pick = p.frame(now, gap, work, shown.scene === 'MainMenu' && !background());
+    perf.probe = p.status;
+    if (!pick) return p;
+    p.status.taken = quality.setMeasured(pick.name);
+    return null;
   };
   requestAnimationFrame(step);
 }

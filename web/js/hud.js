@@ -164,7 +164,7 @@ export class Hud {
     }
     const pending = this.pendingQuality && quality.QUALITIES[this.pendingQuality];
     note(panel, pending ? `${pending.label} chosen: Apply puts it in use`
-      : `${justApplied ? 'Applied' : 'In use'}: ${inUse.label} (${inUse.says})`);
+      : `${justApplied ? 'Applied' : 'In use'}: ${inUse.label} (${inUse.says})${quality.source() === 'measured' ? ', picked for this device' : ''}`);
   }
 
   // The level list scrolls: a line at its foot says so while more levels are below, and a key says

@@ -39,11 +39,21 @@ export async function launch() {
   });
 }
 
-/** A phone context (Pixel 7, touch), in landscape unless told otherwise. */
-export async function phone(browser, { landscape = true } = {}) {
+/** A phone context (Pixel 7, touch), in landscape unless told otherwise. Its pages start as if a first
+ * start had measured the device and picked Medium, so no test's quality changes under it halfway through
+ * (`measured: false`: a browser that never ran the page, for the test of that measurement). */
+export async function phone(browser, { landscape = true, measured = true } = {}) {
   const d = devices['Pixel 7'];
   const viewport = landscape ? { width: d.viewport.height, height: d.viewport.width } : d.viewport;
-  return browser.newContext({ ...d, viewport, screen: landscape ? { width: d.screen.height, height: d.screen.width } : d.screen });
+  const context = await browser.newContext({ ...d, viewport, screen: landscape ? { width: d.screen.height, height: d.screen.width } : d.screen });
+  if (measured) {
+    await context.addInitScript(() => {
+      try {
+        if (!localStorage.getItem('busgame.quality.measured')) localStorage.setItem('busgame.quality.measured', 'medium');
+      } catch { /* a page without storage (about:blank, data:) */ }
+    });
+  }
+  return context;
 }
 
 /** Where screenshots go (kept by CI). */

@@ -1,10 +1,11 @@
 // The menu's choices on the page: the garage arrows take a tap anywhere on them, the graphics screen's
-// Low / Medium / High is a render quality that Apply puts in use and the browser remembers, and the mode,
+// Low / Medium / High is a render quality that Apply puts in use and the browser remembers (a first start
+// picks one from a measurement, which never overrides a choice), and the mode,
 // weather and level screens mark what was chosen and say what the weather choice does (nothing: each
 // level's night and rain are fixed).
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, phone, startSite, watchErrors } from './browser.mjs';
+import { artifactPath, launch, phone, startSite, watchErrors } from './browser.mjs';
 import { Fingers, closeAds, seed, tapOp, until } from './player_steps.mjs';
 
 describe('the menu\'s choices', () => {
@@ -66,6 +67,55 @@ describe('the menu\'s choices', () => {
     await toMenu();
     assert.equal(await pixelRatio(), 1.5, 'the reloaded page draws as High');
     assert.deepEqual(errors, []);
+  });
+
+  test('a first start measures and keeps its pick; a choice, stored or by the address, is left alone', async () => {
+    const fresh = await phone(browser, { measured: false });
+    await seed(fresh, site.base, store, ['set Reward 1', 'set LevelPlayed 3']);
+    const p = await fresh.newPage();
+    const errs = watchErrors(p);
+    const url = `${site.base}index.html?store=${store}`;
+    const picks = () => p.evaluate(() => ({ probe: window.busgamePerf.probe.state, view: window.busgameView().quality,
+      measured: localStorage.getItem('busgame.quality.measured'), choice: localStorage.getItem('busgame.quality') }));
+    const menu = async () => {
+      await until(p, 'the menu', (f) => f.scene === 'MainMenu');
+      await p.waitForTimeout(2000);  // longer than the probe takes on this machine
+    };
+    await p.goto(`${url}&quality=high`);
+    await menu();
+    assert.deepEqual(await picks(), { probe: 'off', view: 'high', measured: null, choice: null }, '?quality= measures nothing');
+    await p.evaluate(() => localStorage.setItem('busgame.quality', 'low'));
+    await p.goto(url);
+    await menu();
+    assert.deepEqual(await picks(), { probe: 'off', view: 'low', measured: null, choice: 'low' }, 'a stored choice measures nothing');
+
+    await p.evaluate(() => localStorage.removeItem('busgame.quality'));
+    await p.reload();
+    await p.waitForFunction(() => window.busgamePerf?.probe?.state === 'done', null, { timeout: 30_000 });
+    const first = await picks();
+    assert.ok(['low', 'medium', 'high'].includes(first.view), `a pick in use: ${first.view}`);
+    assert.deepEqual(first, { probe: 'done', view: first.view, measured: first.view, choice: null }, 'kept apart from a choice');
+    await p.reload();
+    await menu();
+    assert.deepEqual(await picks(), { ...first, probe: 'off' }, 'the next start uses it and measures nothing');
+    await closeAds(p, 1500);
+    await p.screenshot({ path: artifactPath('choices-measured-menu.png') });
+    await tapOp(p, 'play');
+    await tapOp(p, 'SelectFirst');
+    await tapOp(p, 'selectTrain');
+    await closeAds(p, 600);
+    await p.locator('[data-name="GraphicsSelectionPanel"] .choice-note', { hasText: 'picked for this device' }).waitFor();
+    assert.deepEqual(await p.locator('.quality-option.chosen').evaluateAll((els) => els.map((e) => e.dataset.quality)), [first.view]);
+    await p.screenshot({ path: artifactPath('choices-measured-graphics.png') });
+    // The player's own choice wins over the pick, now and on the next start.
+    const other = first.view === 'high' ? 'low' : 'high';
+    await p.locator(`[data-quality="${other}"]`).tap();
+    await tapOp(p, 'OpenGraphicsPanel');
+    await p.reload();
+    await menu();
+    assert.deepEqual(await picks(), { probe: 'off', view: other, measured: first.view, choice: other });
+    assert.deepEqual(errs, []);
+    await fresh.close();
   });
 
   test('mode, weather and level screens mark the choice; the level buttons show their night and rain', async () => {
