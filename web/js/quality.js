@@ -50,9 +50,10 @@ export function source() {
   return decidedBy;
 }
 
-/** Whether this page should measure the device: nobody has decided the quality yet. */
+/** Whether this page should measure the device: nobody has decided the quality yet, and the address
+ * asks for none (even one it cannot name: a page given `?quality=` is one somebody controls). */
 export function wantsMeasure() {
-  return decidedBy === 'default';
+  return decidedBy === 'default' && fromAddress() === null;
 }
 
 /** Chooses a quality by name, remembers it and tells the listeners; an unknown name changes nothing. */
