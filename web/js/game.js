@@ -193,7 +193,8 @@ export async function playGame(Module, storeName, slot, worker, replay = null) {
       notice('Thanks for playing. Reload the page to play again.', 0);
     }
   };
-  // The probe's frames: the main menu's (the splash before it draws next to nothing), on a visible page. Its pick goes in use once, between two frames.
+  // The probe's frames: the main menu's (the splash before it draws next to nothing), on a visible page.
+  // Its pick goes in use once, between two frames.
   const measure = (p, now, gap, work, shown) => {
     const pick = p.frame(now, gap, work, shown.scene === 'MainMenu' && !background());
     perf.probe = p.status;

@@ -86,10 +86,11 @@ export class Hud {
     if (hits) setData(hits, 'hits', String(frame.hits ?? 0));
     setData(this.root, 'night', frame.night ? '1' : '0');
     setData(this.root, 'camera', frame.camera?.mode ?? 'none');
-    // The marks of the choices change only with the UI, a tap, the scheme or the quality: drawn then.
+    // The marks of the choices change only with the UI, a tap, the scheme or the quality (and who chose
+    // it): drawn then.
     const justApplied = !!this.applied && performance.now() - this.applied < 2500;
     const marks = `${frame.uiVersion}/${this.taps}/${frame.inLevel ? frame.controlType : ''}/${quality.get().name}/` +
-      `${this.pendingQuality}/${justApplied}`;
+      `${quality.source()}/${this.pendingQuality}/${justApplied}`;
     if (marks !== this.marked) {
       this.marked = marks;
       this.choices(ui);
@@ -163,8 +164,9 @@ export class Hud {
       b.setAttribute('aria-pressed', on ? 'true' : 'false');
     }
     const pending = this.pendingQuality && quality.QUALITIES[this.pendingQuality];
+    const picked = quality.source() === 'measured' ? ', picked for this device' : '';
     note(panel, pending ? `${pending.label} chosen: Apply puts it in use`
-      : `${justApplied ? 'Applied' : 'In use'}: ${inUse.label} (${inUse.says})${quality.source() === 'measured' ? ', picked for this device' : ''}`);
+      : `${justApplied ? 'Applied' : 'In use'}: ${inUse.label} (${inUse.says})${picked}`);
   }
 
   // The level list scrolls: a line at its foot says so while more levels are below, and a key says
