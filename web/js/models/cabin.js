@@ -61,16 +61,17 @@ export function makeCabin(materials) {
   k.box(0.9, 0.32, 0.2, PAL.dashTrim, -0.02, -0.6, -0.98, 0, -0.4);
   for (const x of [-1, 1]) k.box(0.14, 2.2, 0.14, PAL.dash, x * 1.12, 0.2, -1.35, 0, 0, x * 0.12);
   k.box(2.5, 0.16, 0.14, PAL.dash, 0, 0.72, -1.3);
-  k.box(0.44, 0.46, 0.12, PAL.dashTrim, -0.45, -0.38, -1.04, 0, -0.4);  // the dial's housing
+  k.box(0.44, 0.46, 0.12, PAL.dashTrim, 0, -0.38, -1.04, 0, -0.4);  // the dial's housing
   // The cabin's own material: it alone glows at night.
   const inside = materials.solid.clone();
   const shell = new THREE.Mesh(k.build(), inside);
   g.add(shell);
 
-  // The dial sits in its housing just above the wheel's rim.
+  // The dial sits in its housing mid-dashboard, where the HUD's gauge would be: clear of the steering
+  // buttons on the left and the pedals on the right.
   const face = dialFace();
   const dial = new THREE.Mesh(new THREE.CircleGeometry(0.15, 24), new THREE.MeshBasicMaterial({ map: face.texture }));
-  dial.position.set(-0.45, -0.26, -0.98);
+  dial.position.set(0, -0.26, -0.98);
   dial.rotation.x = -0.4;
   const needle = new THREE.Mesh(new THREE.PlaneGeometry(0.008, 0.1).translate(0, 0.05, 0.001), new THREE.MeshBasicMaterial({ color: 0xff5a36 }));
   dial.add(needle);
