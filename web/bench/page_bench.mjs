@@ -12,7 +12,7 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launch, phone, site, startSite } from '../tests/browser.mjs';
 import { clearDraws, countDraws, drawLoad, heapMiB, watchNetwork } from './budget.mjs';
-import { Fingers, centre, closeAds, menuToLevel, seed, startDriving, tapOp, until } from '../tests/player_steps.mjs';
+import { Fingers, buttonsIfAsked, centre, closeAds, menuToLevel, seed, startDriving, until } from '../tests/player_steps.mjs';
 
 const args = process.argv.slice(2);
 const opt = (name, dflt) => { const i = args.indexOf(name); return i >= 0 ? Number(args[i + 1]) : dflt; };
@@ -63,11 +63,7 @@ try {
   await until(page, 'the menu', (f) => f.scene === 'MainMenu', 60_000);
   await closeAds(page, 2500);
   await menuToLevel(page, level);
-  // Level 3 asks for the control scheme first: the buttons.
-  if (await page.locator('[data-name="SelectControls"]').count()) {
-    await tapOp(page, 'selectBtns');
-    await tapOp(page, 'Back');
-  }
+  await buttonsIfAsked(page);
   await startDriving(page);
   const fingers = new Fingers(await context.newCDPSession(page));
   const gas = await centre(page, '[data-name="GasBtn"]');

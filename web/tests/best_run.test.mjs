@@ -4,8 +4,8 @@
 // the first tap asks for full screen. Screenshots go to build/web/artifacts.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { artifactPath, launch, phone, startSite, watchErrors } from './browser.mjs';
-import { Fingers, centre, closeAds, inLevel, menuToLevel, seed, startDriving, tapOp, until, untilClosingAds } from './player_steps.mjs';
+import { artifactPath, closePhone, openPhone } from './browser.mjs';
+import { centre, closeAds, inLevel, menuToLevel, seed, startDriving, tapOp, until, untilClosingAds } from './player_steps.mjs';
 
 const completeMenuUp = (f) => f.ui.some(function has(n) { return n.n === 'levelCompleteMenu' || (n.c || []).some(has); });
 const ghostOf = (page) => page.evaluate(() => window.busgameGhost());
@@ -14,25 +14,16 @@ describe('the best run as a ghost', () => {
   let site, browser, context, page, errors, fingers;
   const store = `ghost${process.pid}`;
   before(async () => {
-    site = await startSite();
-    browser = await launch();
-    context = await phone(browser);
+    ({ site, browser, context, page, errors, fingers } = await openPhone());
     await seed(context, site.base, store, ['set Reward 1']);
-    page = await context.newPage();
-    errors = watchErrors(page);
     // Counts the page's requests for full screen (passed on to the browser's own).
     await page.addInitScript(() => {
       const own = Element.prototype.requestFullscreen;
       window.fullscreenAsks = 0;
       Element.prototype.requestFullscreen = function ask(...args) { window.fullscreenAsks++; return own.apply(this, args); };
     });
-    fingers = new Fingers(await context.newCDPSession(page));
   });
-  after(async () => {
-    if (errors?.length) console.log(`page errors:\n${errors.join('\n')}`);
-    await browser?.close();
-    site?.server.close();
-  });
+  after(() => closePhone({ site, browser, errors }));
 
   // Drives level 1 to its finish on the gas pedal; `stop` seconds into the run the foot comes off for a while.
   async function driveToFinish({ stop, during } = {}) {

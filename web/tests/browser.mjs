@@ -6,6 +6,7 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium, devices } from 'playwright-core';
 import { serve } from '../serve.mjs';
+import { Fingers } from './player_steps.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const repo = resolve(here, '../..');
@@ -68,4 +69,31 @@ export function watchErrors(page) {
   page.on('pageerror', (e) => errors.push(`pageerror: ${e.message}`));
   page.on('console', (m) => { if (m.type() === 'error') errors.push(`console: ${m.text()}`); });
   return errors;
+}
+
+/**
+ * A suite's start: the site served, a browser, a phone held sideways and one page on it, its errors
+ * watched and fingers on its screen. What was opened is closed again if a step fails.
+ */
+export async function openPhone() {
+  const opened = {};
+  try {
+    opened.site = await startSite();
+    opened.browser = await launch();
+    opened.context = await phone(opened.browser);
+    opened.page = await opened.context.newPage();
+    opened.errors = watchErrors(opened.page);
+    opened.fingers = new Fingers(await opened.context.newCDPSession(opened.page));
+    return opened;
+  } catch (e) {
+    await closePhone(opened);
+    throw e;
+  }
+}
+
+/** A suite's end: the page's errors printed, the browser closed, the site stopped. */
+export async function closePhone({ site, browser, errors } = {}) {
+  if (errors?.length) console.log(`page errors:\n${errors.join('\n')}`);
+  await browser?.close();
+  site?.server.close();
 }

@@ -5,26 +5,17 @@
 // level's night and rain are fixed).
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { artifactPath, launch, phone, startSite, watchErrors } from './browser.mjs';
-import { Fingers, closeAds, seed, tapOp, until } from './player_steps.mjs';
+import { artifactPath, closePhone, openPhone, phone, watchErrors } from './browser.mjs';
+import { closeAds, seed, tapOp, until } from './player_steps.mjs';
 
 describe('the menu\'s choices', () => {
   let site, browser, context, page, errors, fingers;
   const store = `choices${process.pid}`;
   before(async () => {
-    site = await startSite();
-    browser = await launch();
-    context = await phone(browser);
-    page = await context.newPage();
-    errors = watchErrors(page);
-    fingers = new Fingers(await context.newCDPSession(page));
+    ({ site, browser, context, page, errors, fingers } = await openPhone());
     await seed(context, site.base, store, ['set Reward 1', 'set LevelPlayed 3']);
   });
-  after(async () => {
-    if (errors?.length) console.log(`page errors:\n${errors.join('\n')}`);
-    await browser?.close();
-    site?.server.close();
-  });
+  after(() => closePhone({ site, browser, errors }));
 
   const toMenu = async () => {
     await until(page, 'the menu', (f) => f.scene === 'MainMenu');

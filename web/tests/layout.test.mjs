@@ -7,8 +7,8 @@
 // round would be (the layout is the style sheet's, which follows the viewport alone).
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { artifactPath, launch, phone, startSite, watchErrors } from './browser.mjs';
-import { Fingers, centre, closeAds, frameOf, inLevel, seed, tapOp, until, untilClosingAds } from './player_steps.mjs';
+import { artifactPath, closePhone, openPhone } from './browser.mjs';
+import { centre, closeAds, frameOf, inLevel, seed, tapOp, until, untilClosingAds } from './player_steps.mjs';
 
 const SIZES = [
   { name: '640x360', width: 640, height: 360 },
@@ -112,18 +112,9 @@ describe('every screen fits a phone', () => {
   const problems = [];
   const store = `layout${process.pid}`;
   before(async () => {
-    site = await startSite();
-    browser = await launch();
-    context = await phone(browser);
-    page = await context.newPage();
-    errors = watchErrors(page);
-    fingers = new Fingers(await context.newCDPSession(page));
+    ({ site, browser, context, page, errors, fingers } = await openPhone());
   });
-  after(async () => {
-    if (errors?.length) console.log(`page errors:\n${errors.join('\n')}`);
-    await browser?.close();
-    site?.server.close();
-  });
+  after(() => closePhone({ site, browser, errors }));
 
   const landscape = SIZES[1];
   // Checks the screen at every size, keeps the screenshots, and comes back to the landscape phone.

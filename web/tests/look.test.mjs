@@ -3,8 +3,8 @@
 // the cabin), level 3 with a hit, level 20 to the fail; and what the HUD must show on them.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { artifactPath, launch, phone, startSite, watchErrors } from './browser.mjs';
-import { Fingers, centre, closeAds, frameOf, inLevel, menuToLevel, seed, startDriving, tapOp, until, untilClosingAds } from './player_steps.mjs';
+import { artifactPath, closePhone, openPhone } from './browser.mjs';
+import { buttonsIfAsked, centre, closeAds, frameOf, inLevel, menuToLevel, seed, startDriving, tapOp, until, untilClosingAds } from './player_steps.mjs';
 
 const hasNode = (name) => (f) => f.ui.some(function has(n) { return n.n === name || (n.c || []).some(has); });
 const shot = (page, name) => page.screenshot({ path: artifactPath(`look-${name}.png`) });
@@ -17,22 +17,13 @@ describe('the look of the page', () => {
   let site, browser, context, page, errors, fingers;
   const store = `look${process.pid}`;
   before(async () => {
-    site = await startSite();
-    browser = await launch();
-    context = await phone(browser);
+    ({ site, browser, context, page, errors, fingers } = await openPhone());
     await seed(context, site.base, store, ['set Reward 1', 'set LevelPlayed 19', 'set btns 1']);
-    page = await context.newPage();
-    errors = watchErrors(page);
-    fingers = new Fingers(await context.newCDPSession(page));
     await page.goto(`${site.base}index.html?store=${store}&quality=high`);
     await until(page, 'the menu', (f) => f.scene === 'MainMenu', 60_000);
     await closeAds(page, 3000);
   });
-  after(async () => {
-    if (errors?.length) console.log(`page errors:\n${errors.join('\n')}`);
-    await browser?.close();
-    site?.server.close();
-  });
+  after(() => closePhone({ site, browser, errors }));
 
   test('each bus of the garage on its stand', async () => {
     await tapOp(page, 'play');
@@ -110,10 +101,7 @@ describe('the look of the page', () => {
       await closeAds(page, 1500);
     }
     await menuToLevel(page, n);
-    if (await page.locator('[data-name="SelectControls"]').count()) {
-      await tapOp(page, 'selectBtns');
-      await tapOp(page, 'Back');
-    }
+    await buttonsIfAsked(page);
     await startDriving(page);
     const gas = await centre(page, '[data-name="GasBtn"]');
     await fingers.down(1, gas.x, gas.y);

@@ -4,25 +4,16 @@
 // reload that keeps the coins and the progress. Screenshots go to build/web/artifacts.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { artifactPath, launch, phone, startSite, watchErrors } from './browser.mjs';
-import { Fingers, centre, closeAds, frameOf, inLevel, menuToLevel, seed, startDriving, tapOp, until, untilClosingAds } from './player_steps.mjs';
+import { artifactPath, closePhone, openPhone } from './browser.mjs';
+import { centre, closeAds, frameOf, inLevel, menuToLevel, seed, startDriving, tapOp, until, untilClosingAds } from './player_steps.mjs';
 
 describe('a player on a phone', () => {
   let site, browser, context, page, errors, fingers;
   const store = `player${process.pid}`;
   before(async () => {
-    site = await startSite();
-    browser = await launch();
-    context = await phone(browser);
-    page = await context.newPage();
-    errors = watchErrors(page);
-    fingers = new Fingers(await context.newCDPSession(page));
+    ({ site, browser, context, page, errors, fingers } = await openPhone());
   });
-  after(async () => {
-    if (errors?.length) console.log(`page errors:\n${errors.join('\n')}`);
-    await browser?.close();
-    site?.server.close();
-  });
+  after(() => closePhone({ site, browser, errors }));
 
   test('splash, menu, reward, garage, level 1 on the gas pedal to the finish, night rain level, cabin view', async () => {
     await page.goto(`${site.base}index.html?store=${store}`);

@@ -119,6 +119,13 @@ export async function menuToLevel(page, n) {
   await closeAds(page, 1500);
 }
 
+// A level that asks for its control scheme first (level 3) gets the on-screen buttons.
+export async function buttonsIfAsked(page) {
+  if (!(await page.locator('[data-name="SelectControls"]').count())) return;
+  await tapOp(page, 'selectBtns');
+  await tapOp(page, 'Back');
+}
+
 export async function startDriving(page) {
   await tapOp(page, 'StartEngine');
   await closeAds(page, 300);
