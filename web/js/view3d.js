@@ -196,12 +196,8 @@ export class View3D {
       if (arrived) this.street.crossingAt(obj.position);
       if (o.k === 'finish') this.course.finish = obj.position.clone();
     }
-    const roads = [];
-    for (const obj of this.objects.values()) {
-      if (obj.userData.kind === 'headlight') lit = true;
-      else if (obj.userData.kind === 'road') roads.push(obj);
-    }
-    this.street.layCrossings(roads);
+    for (const obj of this.objects.values()) if (obj.userData.kind === 'headlight') lit = true;
+    this.street.layCrossings(this.objects);
     this.street.mergeRoad();
     this.garage.visible = this.inMenu;
     this.placeCamera(frame, dt);

@@ -98,13 +98,14 @@ export class Street {
     this.wanted.push(pos.clone());
   }
 
-  /** Lays the wanted crossings on the nearest of `roads` (the segments' objects), one per place. */
-  layCrossings(roads) {
+  /** Lays the wanted crossings on the nearest road segment of the view's `objects`, one per place. */
+  layCrossings(objects) {
     if (!this.wanted.length) return;
     const t = this.tmp, local = new THREE.Vector3();
     for (const pos of this.wanted.splice(0)) {
       let road = null, best = Infinity;
-      for (const r of roads) {
+      for (const r of objects.values()) {
+        if (r.userData.kind !== 'road') continue;
         const d = r.position.distanceToSquared(pos);
         if (d < best) { best = d; road = r; }
       }
