@@ -57,9 +57,13 @@ export async function countDraws(context) {
   });
 }
 
-/** The draw calls and triangles of the frames since `countDraws`'s record was last cleared: p95 and max. */
-export async function drawLoad(page) {
-  const frames = await page.evaluate(() => window.__drawCount.frames.filter((f) => f.calls > 0));
+/** The draw calls and triangles of the frames since `countDraws`'s record was last cleared: p95 and max.
+ * `from` 'webgl' counts the page's own WebGL calls (a view drawn on the page's thread); 'view' takes
+ * three.js's count of each frame the view drew, wherever it drew (a worker's calls are out of the page's
+ * reach). */
+export async function drawLoad(page, from = 'webgl') {
+  const frames = await page.evaluate((source) => source === 'webgl' ? window.__drawCount.frames.filter((f) => f.calls > 0)
+    : window.busgamePerf.viewDraws.map(([calls, triangles]) => ({ calls, triangles })), from);
   const pick = (key, p) => {
     const v = frames.map((f) => f[key]).sort((a, b) => a - b);
     return v.length ? v[Math.min(v.length - 1, Math.floor(p * v.length))] : 0;

@@ -4,9 +4,10 @@
 // budget: work and frame percentiles, draw calls, triangles, first frame under Fast 4G, bytes on the wire,
 // JS heap (web/bench/budget.mjs).
 // Usage: node web/bench/page_bench.mjs [--port P] [--level N] [--seconds S] [--throttle R] [--quality low|medium|high]
-// [--profile FILE]
+// [--profile FILE] [--view worker|page]
 // (--port: serve the page on that port, default a free one; --quality: the render quality, default high;
-// --profile: write a CPU profile of the driving to FILE, for the browser's developer tools)
+// --profile: write a CPU profile of the driving to FILE, for the browser's developer tools; --view page:
+// the 3D view drawn on the page's thread, as where a browser cannot hand it a worker)
 import { gzipSync } from 'node:zlib';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -24,6 +25,8 @@ const qi = args.indexOf('--quality');
 const quality = qi >= 0 ? args[qi + 1] : 'high';
 const pi = args.indexOf('--profile');
 const profileTo = pi >= 0 ? args[pi + 1] : null;
+const vi = args.indexOf('--view');
+const viewIn = vi >= 0 ? args[vi + 1] : 'worker';
 
 const pct = (list, p) => {
   const s = [...list].sort((a, b) => a - b);
@@ -45,9 +48,11 @@ try {
   const wire = await watchNetwork(cdp);
   const loaded = new Set();
   page.on('response', (r) => { const u = new URL(r.url()); if (u.protocol === 'http:') loaded.add(u.pathname); });
-  await page.goto(`${served.base}index.html?store=${store}&quality=${quality}`);
+  await page.goto(`${served.base}index.html?store=${store}&quality=${quality}${viewIn === 'page' ? '&view=page' : ''}`);
   await page.waitForFunction(() => window.busgamePerf && window.busgamePerf.firstFrame !== null, null, { timeout: 60_000 });
   const firstFrame = await page.evaluate(() => window.busgamePerf.firstFrame);
+  await page.waitForFunction(() => window.busgamePerf.viewReady !== null, null, { timeout: 60_000 });
+  const viewReady = await page.evaluate(() => window.busgamePerf.viewReady);
 
   let raw = 0, gz = 0;
   const files = [];
@@ -74,6 +79,8 @@ try {
     p.gaps.length = 0;
     p.work.length = 0;
     p.split.length = 0;
+    p.viewWork.length = 0;
+    p.viewDraws.length = 0;
     p.parts = { tick: 0, events: 0, frame: 0, ui: 0, rest: 0, view: 0, frames: 0 };
   });
   await clearDraws(page);
@@ -83,23 +90,28 @@ try {
     const { profile } = await cdp.send('Profiler.stop');
     writeFileSync(profileTo, JSON.stringify(profile));
   }
-  const { gaps, work, split, parts, objects, ratio } = await page.evaluate(() => ({ gaps: window.busgamePerf.gaps,
+  const { gaps, work, split, parts, objects, ratio, where, viewWork } = await page.evaluate(() => ({ gaps: window.busgamePerf.gaps,
     work: window.busgamePerf.work, split: window.busgamePerf.split, parts: window.busgamePerf.parts, objects: window.busgameView().objects,
-    ratio: window.busgameView().pixelRatio }));
+    ratio: window.busgameView().pixelRatio, where: window.busgameView().where, viewWork: window.busgamePerf.viewWork }));
   const repeated = await page.evaluate(() => window.busgamePerf.repeat(2000));
-  const load = await drawLoad(page);
+  const load = await drawLoad(page, where === 'page' ? 'webgl' : 'view');
+  const counted = where === 'page' ? await drawLoad(page, 'view') : null;  // three.js's own count beside the WebGL calls
   const heap = await heapMiB(cdp);
   await fingers.up(1);
 
   console.log(`CPU throttled ${throttle}x, level ${level} (${objects} world objects drawn, canvas at ${ratio.toFixed(2)}x CSS pixels at the end), ${seconds} s driving, ${gaps.length} frames`);
-  console.log(`first frame: ${ms(firstFrame)} after navigation at Fast 4G (goal <= 1500 ms)`);
+  console.log(`first frame: ${ms(firstFrame)} after navigation at Fast 4G (goal <= 1500 ms); the 3D view ready to draw at ${ms(viewReady)}`);
+  console.log(`the 3D view draws ${where === 'worker' ? 'in a worker, off the page\'s thread' : 'on the page\'s thread'}: ` +
+    `its own time per frame drawn p50 ${ms(pct(viewWork, 50))}, p95 ${ms(pct(viewWork, 95))}, p99 ${ms(pct(viewWork, 99))}, ` +
+    `max ${ms(Math.max(...viewWork))} (${viewWork.length} frames drawn)`);
+  if (counted) console.log(`draw calls: WebGL counted p95 ${load.calls} (max ${load.callsMax}), three.js counted p95 ${counted.calls} (max ${counted.callsMax})`);
   console.log(`frame time (gap between animation frames): p50 ${ms(pct(gaps, 50))}, p95 ${ms(pct(gaps, 95))}, p99 ${ms(pct(gaps, 99))}, max ${ms(Math.max(...gaps))} (goal p95 <= 16.7 ms)`);
   console.log(`work per frame (game step, UI, view): p50 ${ms(pct(work, 50))}, p95 ${ms(pct(work, 95))}, p99 ${ms(pct(work, 99))}, max ${ms(Math.max(...work))}`);
   const each = (v) => ms(v / Math.max(parts.frames, 1));
   const each3 = (v) => `${(v / Math.max(parts.frames, 1)).toFixed(3)} ms`;
   console.log(`  of which, mean per frame: game step ${each(parts.tick)}, its events ${each3(parts.events)}, frame export and read ${each3(parts.frame)} ` +
     `(goal <= 0.3 ms), UI update ${each3(parts.ui)} (goal <= 0.3 ms), controls, ads and sound ${each3(parts.rest)}, ` +
-    `3D view ${each(parts.view)}`);
+    `3D view ${each(parts.view)}${where === 'worker' ? ' (handing its frame to the worker)' : ''}`);
   // What the slowest twentieth of the frames spent their work on, part by part.
   const cut = pct(work, 95);
   const slow = split.filter((_, i) => work[i] >= cut);
@@ -112,10 +124,11 @@ try {
   console.log(`page: ${loaded.size} files, ${(raw / 1048576).toFixed(2)} MiB, ${(gz / 1048576).toFixed(2)} MiB gzip (goal <= 3 MB)`);
   for (const f of files) console.log(`  ${f}`);
   const r1 = (v) => Math.round(v * 10) / 10;
-  console.log(JSON.stringify({ level, quality, throttle, seconds, frames: gaps.length, work_p50_ms: r1(pct(work, 50)),
+  console.log(JSON.stringify({ level, quality, throttle, seconds, view: where, frames: gaps.length, work_p50_ms: r1(pct(work, 50)),
     work_p95_ms: r1(pct(work, 95)), work_p99_ms: r1(pct(work, 99)), work_max_ms: r1(Math.max(...work)), frame_p95_ms: r1(pct(gaps, 95)),
     draw_calls: load.calls, draw_calls_max: load.callsMax, triangles: load.triangles, triangles_max: load.trianglesMax,
-    first_frame_ms: Math.round(firstFrame), transfer_bytes: wire.bytes, heap_mib: r1(heap) }));
+    first_frame_ms: Math.round(firstFrame), view_ready_ms: Math.round(viewReady), view_p50_ms: r1(pct(viewWork, 50)),
+    view_p95_ms: r1(pct(viewWork, 95)), transfer_bytes: wire.bytes, heap_mib: r1(heap) }));
 } finally {
   await browser.close();
   served.server.close();

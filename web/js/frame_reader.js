@@ -90,8 +90,10 @@ export class PageFrame {
     this.frame = null;
   }
 
-  /** Reads the next frame; returns the page's frame object. */
-  next() {
+  /** Reads the next frame; returns the page's frame object. With `whole`, its world brings every object,
+   * as if none had been handed on before (for a view that starts again empty). */
+  next(whole = false) {
+    if (whole) this.sent.clear();
     const r = this.reader;
     r.read();
     const L = r.layout, s = r.slot, i32 = r.i32, f32 = r.f32;

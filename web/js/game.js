@@ -2,7 +2,8 @@
 // and the page's world (visibility, focus, network) handed to the game.
 import { askToKeep } from './save.js';
 import { Ui } from './ui.js';
-import { View3D } from './view3d.js';
+import { ViewHost } from './view_host.js';
+import { DriveHud } from './hud/drive_hud.js';
 import { Controls, setInputShaping } from './controls.js';
 import { Sound } from './audio.js';
 import { Ads } from './ads.js';
@@ -23,9 +24,10 @@ function notice(text, seconds = 6) {
 }
 
 let builtView = null;
-/** The 3D view, built once: the page builds it while the module is still on its way. */
+/** The 3D view, started once: the page starts it (its worker loads three.js and builds the scene) while
+ * the module is still on its way. */
 export function prepareView() {
-  if (!builtView) builtView = new View3D(document.getElementById('view'));
+  if (!builtView) builtView = new ViewHost(document.getElementById('view'));
   return builtView;
 }
 
@@ -61,8 +63,9 @@ export async function playGame(Module, storeName, slot, worker, replay = null) {
   });
   const controls = new Controls(document.getElementById('ui'), document.getElementById('controls'), session, ui.queries);
   const hud = new Hud(document.getElementById('ui'));
+  const driveHud = new DriveHud(document.body);
   const ads = new Ads(document.getElementById('ads'), session, sound);
-  const ghost = replay === null ? new Ghost(storeName, view.scene) : null;  // a replay is nobody's best run
+  const ghost = replay === null ? new Ghost(storeName, view) : null;  // a replay is nobody's best run
   const shell = new AppShell(worker);
 
   let frame = frames.next();
@@ -70,8 +73,7 @@ export async function playGame(Module, storeName, slot, worker, replay = null) {
   window.busgameState = () => JSON.parse(session.state());
   window.busgameFrame = () => frame;
   window.busgameInput = () => controls.snapshot();
-  window.busgameView = () => ({ objects: view.objectCount, pixelRatio: view.renderer.getPixelRatio(), pixelRatioLimit: view.maxRatio,
-    ...view.stats() });
+  window.busgameView = () => view.stats();
 
   // The page's world, as the game's app-state and network.
   const background = () => document.visibilityState === 'hidden';
@@ -92,15 +94,31 @@ export async function playGame(Module, storeName, slot, worker, replay = null) {
   // Frame timings for the page benchmark: time from navigation to the first frame drawn, and per frame the
   // gap between animation frames and the work done in one (the last few thousand of each).
   // `split` keeps each frame's work by part (input, game step, events, frame read, UI, the rest, 3D view),
-  // so the bench can say what the slowest frames spent theirs on.
-  const perf = { firstFrame: null, gaps: [], work: [], split: [],
+  // so the bench can say what the slowest frames spent theirs on. `viewWork` is the view's own time per
+  // frame it drew and `viewDraws` its draw calls and triangles (three.js's count), `viewReady` when it
+  // was ready to draw (off this thread when it has a worker).
+  const perf = { firstFrame: null, gaps: [], work: [], split: [], viewWork: [], viewDraws: [], viewReady: null, firstDrawn: null,
     parts: { tick: 0, events: 0, frame: 0, ui: 0, rest: 0, view: 0, frames: 0 } };
   window.busgamePerf = perf;
-  // A first start measures its first menu frames and picks the render quality (not for a replay, which
-  // starts in a level; never once the player or the address chose).
-  let probe = replay === null && quality.wantsMeasure() ? new QualityProbe(deviceHints(view.renderer)) : null;
-  perf.probe = probe ? probe.status : { state: 'off', by: quality.source() };
   const keep = (list, v) => { list.push(v); if (list.length > 6000) list.splice(0, 1000); };
+  view.onDrawn = (ms, at, report) => {
+    if (perf.firstDrawn === null && report.drawn) perf.firstDrawn = at;
+    if (perf.firstFrame === null || !report.drawn) return;
+    keep(perf.viewWork, ms);
+    keep(perf.viewDraws, [report.drawCalls, report.triangles]);
+  };
+  view.ready.then(() => { perf.viewReady = view.readyAt; });
+  // A first start measures its first menu frames and picks the render quality (not for a replay, which
+  // starts in a level; never once the player or the address chose). It waits for the view to say which
+  // GPU it has.
+  let probe = null;
+  if (replay === null && quality.wantsMeasure()) {
+    perf.probe = { state: 'measuring', hints: null };
+    view.ready.then((gpu) => {
+      probe = new QualityProbe(deviceHints(gpu));
+      perf.probe = probe.status;
+    });
+  } else perf.probe = { state: 'off', by: quality.source() };
 
   // For the page benchmark: the frame's export and read and the UI update timed n times in a row on the
   // frame standing (no game step between), so the page timer's coarse ticks average out.
@@ -156,7 +174,7 @@ export async function playGame(Module, storeName, slot, worker, replay = null) {
       }
     }
     const t1b = performance.now();
-    frame = frames.next();
+    frame = frames.next(view.wantsWhole());
     const t2 = performance.now();
     // The DOM of the scene's UI is touched only when the UI changed.
     if (frame.uiVersion !== uiShown) {
@@ -172,6 +190,7 @@ export async function playGame(Module, storeName, slot, worker, replay = null) {
     ghost?.render(frame, ui);
     replays.render(ui);
     shell.update(frame);
+    driveHud.render(frame, view, dt);
     const t3 = performance.now();
     if (perf.firstFrame === null) performance.mark('busgame:render');
     view.render(frame, dt);
@@ -185,7 +204,8 @@ export async function playGame(Module, storeName, slot, worker, replay = null) {
       keep(perf.work, ended - started);
       keep(perf.split, [t0 - started, t1 - t0, t1b - t1, t2 - t1b, tUi - t2, t3 - tUi, t4 - t3]);
     }
-    if (probe) probe = measure(probe, now, gap, ended - started, frame);
+    // The probe weighs the whole frame: the view's last one too where it draws off this thread.
+    if (probe) probe = measure(probe, now, gap, ended - started + (view.where === 'worker' ? view.viewMs : 0), frame);
     if (session.quitRequested()) {
       running = false;
       sound.setHidden(true);

@@ -3,7 +3,6 @@
 // shortest time) with the bus's position and heading ten times a second, and drives a translucent bus
 // along it on the next attempts. The runs live in their own IndexedDB database, apart from the game's
 // save: they are the page's, not the game's.
-import * as THREE from '../lib/three.module.min.js';
 
 const DB_NAME = 'busgame-ghosts';
 const RUNS = 'runs';
@@ -155,32 +154,10 @@ class Attempt {
   }
 }
 
-// A bus of light: a pale body, a darker window band, bright edges; drawn after the solid scene and
-// writing no depth, so the player's own bus always shows through it.
-function ghostBus() {
-  const g = new THREE.Group();
-  const box = new THREE.BoxGeometry(1, 1, 1);
-  const look = (color, opacity) => ({ color, transparent: true, opacity, depthWrite: false });
-  const body = new THREE.Mesh(box, new THREE.MeshBasicMaterial(look(0x9be7ff, 0.26)));
-  const band = new THREE.Mesh(box, new THREE.MeshBasicMaterial(look(0x0d47a1, 0.3)));
-  const edges = new THREE.LineSegments(new THREE.EdgesGeometry(box), new THREE.LineBasicMaterial(look(0xe1f5fe, 0.85)));
-  body.renderOrder = band.renderOrder = edges.renderOrder = 10;
-  g.add(body, band, edges);
-  g.userData.shape = (width, height, length) => {
-    for (const part of [body, edges]) {
-      part.scale.set(width, height - 0.4, length);
-      part.position.y = 0.4 + (height - 0.4) / 2;
-    }
-    band.scale.set(width + 0.04, 0.9, length - 1.2);
-    band.position.y = height - 1.0;
-  };
-  g.visible = false;
-  return g;
-}
-
 /** The page's part of best runs: records attempts, draws the ghost, shows the bests in the menus. */
 export class Ghost {
-  constructor(save, scene) {
+  /** `view` draws the ghost where `place` puts it (its `setGhost`). */
+  constructor(save, view) {
     this.runs = new BestRuns(save);
     this.save = save;
     this.enabled = localStorage.getItem(PREF_KEY) !== 'off';
@@ -188,8 +165,8 @@ export class Ghost {
     this.result = null;    // the last finished attempt's run and whether it beat the best
     this.prevTime = null;
     this.sceneDone = false;
-    this.mesh = ghostBus();
-    scene.add(this.mesh);
+    this.view = view;
+    this.drawn = null;  // where the view draws the ghost: { x, y, z, heading, width, height, length }, or null
     this.runs.load();  // the bests show once read
     window.busgameGhost = () => this.snapshot();
   }
@@ -225,16 +202,17 @@ export class Ghost {
 
   place(frame, pose) {
     const run = this.attempt && this.enabled && pose ? this.runs.get(frame.level) : null;
-    this.mesh.visible = !!run;
-    if (!run) return;
-    const [x, y, z, h] = poseAt(run.poses, this.attempt.started ? this.attempt.clock : 0);
+    if (!run) {
+      if (this.drawn) this.view.setGhost(null);
+      this.drawn = null;
+      return;
+    }
+    const [x, y, z, heading] = poseAt(run.poses, this.attempt.started ? this.attempt.clock : 0);
     const size = run.bus?.size ?? [2.55, 3.1, 12];
-    const w = size[0] > 1 ? size[0] : 2.55, len = size[2];
+    const width = (size[0] > 1 ? size[0] : 2.55) + 0.1, length = size[2] + 0.1;
     const height = run.bus?.index === 3 ? 4.2 : 3.1;
-    this.mesh.userData.shape(w + 0.1, height, len + 0.1);
-    // Engine to view: z mirrored, so a heading h turns the other way.
-    this.mesh.position.set(x, y, -z);
-    this.mesh.rotation.set(0, -h, 0);
+    this.drawn = { x, y, z, heading, width, height, length };
+    this.view.setGhost(this.drawn);
   }
 
   /** The menus: each level button's best, the complete menu's word on the run, the on/off switch. */
@@ -288,9 +266,9 @@ export class Ghost {
   }
 
   snapshot() {
-    const p = this.mesh.position;
+    const d = this.drawn;
     return {
-      enabled: this.enabled, drawn: this.mesh.visible && !!this.mesh.parent, at: [p.x, p.y, -p.z],
+      enabled: this.enabled, drawn: !!d, at: d ? [d.x, d.y, d.z] : [0, 0, 0],
       attempt: this.attempt && { level: this.attempt.level, clock: this.attempt.clock, started: this.attempt.started },
       result: this.result && { ms: this.result.run.ms, hits: this.result.run.hits, beat: this.result.beat },
       best: Object.fromEntries([...this.runs.runs].map(([level, r]) => [level, { ms: r.ms, hits: r.hits }])),

@@ -1,6 +1,8 @@
 // The 3D view of the scene on screen, drawn with three.js from the frame's world objects and camera.
 // The models, the street and town, the sky and weather, the camera and the HUD are modules of their own
-// (js/models, js/render, js/hud); this file matches the frame's objects to them.
+// (js/models, js/render); this file matches the frame's objects to them. It touches no page: it draws on
+// the canvas it is given, in a worker (js/view_worker.js) or beside the page, and is told the screen's size
+// and the quality to draw at.
 // The engine's world is left-handed (+z forward, +x right); three.js is right-handed, so z is mirrored:
 // (x, y, z) -> (x, y, -z), and a rotation (x, y, z, w) -> (-x, -y, z, w).
 import * as THREE from '../lib/three.module.min.js';
@@ -8,14 +10,13 @@ import { BUS_PAINT, PAL, makeMaterials } from './render/palette.js';
 import { Kit } from './render/kit.js';
 import { Environment } from './render/environment.js';
 import { CameraRig } from './render/camera_rig.js';
-import * as pageQuality from './quality.js';
 import { PRESETS } from './render/quality.js';
 import { makeBus } from './models/bus.js';
 import { makeCabin } from './models/cabin.js';
 import { Street } from './models/street.js';
 import { makeTown } from './models/town.js';
 import { makeCar, makeCrate, makeFinish, makeKiosk, makeObstacle, makeSails, makeWalker, makeWindmill } from './models/props.js';
-import { DriveHud } from './hud/drive_hud.js';
+import { makeGhostBus } from './models/ghost_bus.js';
 
 // The four buses of the garage: their paint, in garage order.
 export const BUS_COLOURS = BUS_PAINT.map((p) => p.body);
@@ -40,7 +41,9 @@ function garageStand(materials) {
 }
 
 export class View3D {
-  constructor(canvas) {
+  /** Draws on `canvas` (a page's or an offscreen one), `screen` { width, height, dpr } CSS pixels, at
+   * `quality` (js/quality.js's). */
+  constructor(canvas, screen, quality) {
     this.renderer = new THREE.WebGLRenderer({ canvas, antialias: false, powerPreference: 'high-performance' });
     this.renderer.shadowMap.type = THREE.PCFShadowMap;
     // The sun's shadows are drawn every other frame: half their draw calls, a lag no eye sees.
@@ -60,14 +63,14 @@ export class View3D {
     this.cabin.visible = false;
     this.camera.add(this.cabin);
     this.headlights = this.makeHeadlights();
-    this.hud = new DriveHud(document.body);
+    this.ghost = makeGhostBus();
+    this.scene.add(this.ghost);
     this.animated = new Set();  // walkers and knocked obstacles
     this.course = { start: null, finish: null };
     this.tmpV = new THREE.Vector3();
-    this.setQuality(pageQuality.get());
-    pageQuality.onChange((q) => this.setQuality(q));
-    this.resize();
-    window.addEventListener('resize', () => this.resize());
+    this.screen = screen;
+    this.drawn = false;  // whether the last frame drew the world (not the splash)
+    this.setQuality(quality);
   }
 
   /** The graphics screen's Low, Medium or High (pixel ratio, shadows, draw distance) and the effects of each. */
@@ -76,7 +79,7 @@ export class View3D {
     const shadow = q.shadows ? PRESETS[name].shadow || 1024 : 0;
     this.quality = { ...PRESETS[name], ratio: q.pixelRatio, shadow, far: q.drawDistance };
     this.qualityName = name;
-    this.maxRatio = Math.min(window.devicePixelRatio || 1, this.quality.ratio);
+    this.maxRatio = Math.min(this.screen.dpr || 1, this.quality.ratio);
     this.renderer.setPixelRatio(this.maxRatio);
     this.rate = null;
     this.renderer.shadowMap.enabled = this.quality.shadow > 0;
@@ -90,8 +93,16 @@ export class View3D {
     this.resize();
   }
 
-  resize() {
-    const w = window.innerWidth, h = window.innerHeight;
+  /** The screen's new size and pixel density (CSS pixels), or the same one again. */
+  resize(screen = this.screen) {
+    const densityChanged = screen.dpr !== this.screen.dpr;
+    this.screen = screen;
+    if (densityChanged) {
+      this.maxRatio = Math.min(screen.dpr || 1, this.quality.ratio);
+      this.rate = null;
+      this.renderer.setPixelRatio(this.maxRatio);
+    }
+    const w = screen.width, h = screen.height;
     this.renderer.setSize(w, h, false);
     this.camera.aspect = w / Math.max(h, 1);
     this.camera.updateProjectionMatrix();
@@ -148,9 +159,8 @@ export class View3D {
   render(frame, dt) {
     const inWorld = frame.scene !== 'Splash';
     this.inMenu = frame.scene === 'MainMenu';
-    this.renderer.domElement.style.visibility = inWorld ? 'visible' : 'hidden';
     this.frame = frame;
-    this.hud.render(frame, this, dt);
+    this.drawn = inWorld;
     if (!inWorld) return;
     this.env.setWeather(!!frame.night, !!frame.rain, this.quality.far);
     this.street.setNight(!!frame.night, !!frame.rain);
@@ -293,6 +303,17 @@ export class View3D {
     }
   }
 
+  /** The ghost of the best run at { x, y, z, heading, width, height, length } (the engine's axes), or
+   * hidden (null). */
+  setGhost(g) {
+    this.ghost.visible = !!g;
+    if (!g) return;
+    this.ghost.userData.shape(g.width, g.height, g.length);
+    // Engine to view: z mirrored, so a heading turns the other way.
+    this.ghost.position.set(g.x, g.y, -g.z);
+    this.ghost.rotation.set(0, -g.heading, 0);
+  }
+
   busLength() {
     for (const o of this.objects.values()) {
       if (!o.userData.shape) continue;
@@ -301,13 +322,29 @@ export class View3D {
     return 12;
   }
 
-  /** How many world objects are drawn. */
-  get objectCount() { return this.objects.size; }
-
-  /** The last frame's draw calls and triangles, and the quality in use. */
-  stats() {
+  /** What the page shows of the view after a frame: the objects drawn, the last frame's draw calls and
+   * triangles (shadow passes included), the canvas's pixel ratio and its limit, the quality in use, and
+   * how far the bus has come (0..1). */
+  report() {
     const r = this.renderer.info.render;
-    return { drawCalls: r.calls, triangles: r.triangles, quality: this.qualityName };
+    return { objects: this.objects.size, drawCalls: r.calls, triangles: r.triangles, quality: this.qualityName,
+      pixelRatio: this.renderer.getPixelRatio(), pixelRatioLimit: this.maxRatio, progress: this.progress(),
+      drawn: this.drawn };
+  }
+
+  /** What the device's GPU tells of itself, for the first start's quality pick. */
+  gpu() {
+    let name = '';
+    try {
+      const gl = this.renderer.getContext();
+      name = String(gl.getParameter(gl.RENDERER) || '');
+      // Some browsers name only themselves there; the unmasked name is behind an extension.
+      if (/^webkit webgl$/i.test(name)) {
+        const ext = gl.getExtension('WEBGL_debug_renderer_info');
+        if (ext) name = String(gl.getParameter(ext.UNMASKED_RENDERER_WEBGL) || name);
+      }
+    } catch { /* no name: the frames decide */ }
+    return { gpu: name, maxTexture: this.renderer.capabilities?.maxTextureSize || 0 };
   }
 
   placeCamera(frame, dt) {

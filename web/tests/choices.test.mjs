@@ -24,6 +24,11 @@ describe('the menu\'s choices', () => {
   const chosen = (op) => page.locator(`[data-op="${op}"]`).evaluateAll((els) => els.map((e) => e.classList.contains('chosen')));
   // The most pixels per CSS pixel the view draws (it draws fewer while frames run late).
   const pixelRatio = () => page.evaluate(() => window.busgameView().pixelRatioLimit);
+  // The view takes a quality with its next frame (in its worker): the limit it reports once it drew one.
+  const ratioBecomes = async (want) => {
+    await page.waitForFunction((r) => window.busgameView().pixelRatioLimit === r, want, { timeout: 5000 }).catch(() => {});
+    return pixelRatio();
+  };
 
   test('the garage arrows take a tap on their upper part; the graphics quality is applied and remembered', async () => {
     await page.goto(`${site.base}index.html?store=${store}`);
@@ -46,7 +51,7 @@ describe('the menu\'s choices', () => {
     assert.equal(await pixelRatio(), before, 'a choice alone changes nothing yet');
     await tapOp(page, 'OpenGraphicsPanel');
     await page.locator('[data-name="GraphicsSelectionPanel"] .choice-note', { hasText: 'Applied: High' }).waitFor();
-    assert.equal(await pixelRatio(), 1.5, 'High draws up to 1.5 pixels per CSS pixel');
+    assert.equal(await ratioBecomes(1.5), 1.5, 'High draws up to 1.5 pixels per CSS pixel');
     assert.equal(await page.evaluate(() => localStorage.getItem('busgame.quality')), 'high');
     assert.deepEqual(await page.locator('.quality-option.chosen').evaluateAll((els) => els.map((e) => e.dataset.quality)), ['high']);
     // Low, left with the back button, is not taken.
@@ -56,7 +61,7 @@ describe('the menu\'s choices', () => {
 
     await page.reload();
     await toMenu();
-    assert.equal(await pixelRatio(), 1.5, 'the reloaded page draws as High');
+    assert.equal(await ratioBecomes(1.5), 1.5, 'the reloaded page draws as High');
     assert.deepEqual(errors, []);
   });
 
@@ -83,6 +88,9 @@ describe('the menu\'s choices', () => {
     await p.evaluate(() => localStorage.removeItem('busgame.quality'));
     await p.reload();
     await p.waitForFunction(() => window.busgamePerf?.probe?.state === 'done', null, { timeout: 30_000 });
+    // The view takes the pick with its next frame.
+    await p.waitForFunction(() => window.busgameView().quality === localStorage.getItem('busgame.quality.measured'), null,
+      { timeout: 5000 }).catch(() => {});
     const first = await picks();
     assert.ok(['low', 'medium', 'high'].includes(first.view), `a pick in use: ${first.view}`);
     assert.deepEqual(first, { probe: 'done', view: first.view, measured: first.view, choice: null }, 'kept apart from a choice');

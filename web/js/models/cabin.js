@@ -3,7 +3,7 @@
 // there), a steering wheel that turns with the input, the windscreen's pillars, and wipers that sweep in
 // the rain. At night the dashboard glows faintly and the dial is back-lit, so the cabin still reads.
 import * as THREE from '../../lib/three.module.min.js';
-import { Kit } from '../render/kit.js';
+import { Kit, makeCanvas } from '../render/kit.js';
 import { PAL } from '../render/palette.js';
 
 const DIAL_MAX_KMH = 120;
@@ -11,8 +11,7 @@ const NEEDLE_SWEEP = Math.PI * 1.5;
 
 // The dial's face: a canvas redrawn only when the whole km/h shown changes.
 function dialFace() {
-  const c = document.createElement('canvas');
-  c.width = c.height = 128;
+  const c = makeCanvas(128, 128);
   const t = new THREE.CanvasTexture(c);
   t.colorSpace = THREE.SRGBColorSpace;
   let shown = null;

@@ -2,7 +2,7 @@
 // finish gate with its banner, cars with wheels, walkers with a walk cycle, windmills with sails.
 // Each is built for the size the game gives its box, centred as the game centres it.
 import * as THREE from '../../lib/three.module.min.js';
-import { Kit } from '../render/kit.js';
+import { Kit, makeCanvas } from '../render/kit.js';
 import { PAL, castsShadow } from '../render/palette.js';
 
 const solidMesh = (kit, materials, shadow = true) => {
@@ -76,8 +76,7 @@ export function makeKiosk(materials) {
 }
 
 function bannerTexture() {
-  const c = document.createElement('canvas');
-  c.width = 256; c.height = 64;
+  const c = makeCanvas(256, 64);
   const g = c.getContext('2d');
   for (let x = 0; x < 16; x++) for (let y = 0; y < 2; y++) {
     g.fillStyle = (x + y) % 2 ? '#111' : '#fff';
@@ -98,8 +97,7 @@ function bannerTexture() {
 }
 
 function checker() {
-  const c = document.createElement('canvas');
-  c.width = 64; c.height = 8;
+  const c = makeCanvas(64, 8);
   const g = c.getContext('2d');
   for (let x = 0; x < 16; x++) for (let y = 0; y < 2; y++) {
     g.fillStyle = (x + y) % 2 ? '#161616' : '#f5f5f5';

@@ -1,14 +1,13 @@
 // The town beside the road: rows of houses and blocks whose facades are a canvas texture of floors and
 // bays (windows lit at random at night), trees and signs. Each family is one instanced mesh.
 import * as THREE from '../../lib/three.module.min.js';
-import { Kit } from '../render/kit.js';
+import { Kit, makeCanvas } from '../render/kit.js';
 import { PAL, castsShadow } from '../render/palette.js';
 
 // Four bays by four floors of windows; lit: the same grid with a few warm windows, for the night.
 function facadeTextures() {
   const make = (lit) => {
-    const c = document.createElement('canvas');
-    c.width = c.height = 128;
+    const c = makeCanvas(128, 128);
     const g = c.getContext('2d');
     g.fillStyle = lit ? '#000' : '#fff';
     g.fillRect(0, 0, 128, 128);

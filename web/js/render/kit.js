@@ -9,6 +9,15 @@ const tmpS = new THREE.Vector3();
 const tmpP = new THREE.Vector3();
 const tmpC = new THREE.Color();
 
+/** A canvas for a texture, drawn where the view runs: the page's document, or a worker without one. */
+export function makeCanvas(width, height) {
+  if (typeof document === 'undefined') return new OffscreenCanvas(width, height);
+  const c = document.createElement('canvas');
+  c.width = width;
+  c.height = height;
+  return c;
+}
+
 export class Kit {
   constructor() {
     this.pos = [];

@@ -1,6 +1,7 @@
 // The one palette of the page's look (warm low-poly town, saturated paints) and the few shared materials
 // every model is drawn with: flat-shaded vertex colours, a glowing one for lamps and lights.
 import * as THREE from '../../lib/three.module.min.js';
+import { makeCanvas } from './kit.js';
 
 export const PAL = {
   asphalt: 0x3d4048, asphaltWet: 0x2b2e36, mark: 0xf4f1e8, markYellow: 0xf2c14e, kerb: 0xc9c4b8,
@@ -44,8 +45,7 @@ export function makeMaterials() {
 
 // A soft round spot, bright in the middle and gone at the edge: the light of a lamp on the ground.
 function softSpot() {
-  const c = document.createElement('canvas');
-  c.width = c.height = 64;
+  const c = makeCanvas(64, 64);
   const g = c.getContext('2d');
   const r = g.createRadialGradient(32, 32, 0, 32, 32, 32);
   r.addColorStop(0, 'rgba(255,255,255,1)');

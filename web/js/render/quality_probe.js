@@ -48,23 +48,14 @@ export function pickQuality({ gaps, work, hints = {} }) {
   return { name: 'medium', why: weak ? `${figures}; ${cores} cores, ${memory} GiB, ${maxTexture} texels` : figures };
 }
 
-/** What the page can read about the device without drawing anything (three.js renderer given). */
-export function deviceHints(renderer) {
-  let gpu = '';
-  try {
-    const gl = renderer.getContext();
-    gpu = String(gl.getParameter(gl.RENDERER) || '');
-    // Some browsers name only themselves there; the unmasked name is behind an extension.
-    if (/^webkit webgl$/i.test(gpu)) {
-      const ext = gl.getExtension('WEBGL_debug_renderer_info');
-      if (ext) gpu = String(gl.getParameter(ext.UNMASKED_RENDERER_WEBGL) || gpu);
-    }
-  } catch { /* no name: the frames decide */ }
+/** What the page can read about the device without drawing anything, with what the view's GPU told of
+ * itself ({ gpu, maxTexture }: View3D.gpu()). */
+export function deviceHints({ gpu = '', maxTexture = 0 } = {}) {
   return {
     cores: navigator.hardwareConcurrency || 0,
     memory: navigator.deviceMemory || 0,
     dpr: window.devicePixelRatio || 1,
-    maxTexture: renderer.capabilities?.maxTextureSize || 0,
+    maxTexture,
     gpu,
   };
 }

@@ -1,0 +1,77 @@
+// What the 3D view reads of a frame crosses to it as numbers in one buffer, handed over rather than
+// copied: a frame of small objects and arrays costs the page's thread about a millisecond to copy on a
+// slow phone. The buffer holds the car, the camera, the ids of what went, then per object that appeared
+// or moved its id, kind (a number; `kinds` names each once), model (-1: none), position, rotation and size.
+// The scene's name, the camera's mode and the flags go beside it.
+const STRIDE = 13;
+const CAR = ['speed', 'throttle', 'steer', 'idle', 'max', 'engine', 'top'];
+const HEAD = CAR.length + 15;  // the car, then the camera: p, q, fov, bus, busQ
+const FLAGS = ['night', 'rain', 'inLevel', 'reset'];
+
+/** The view's part of `frame` as { scene, mode, flags, buf }; `kinds` gives each kind its number. */
+export function packFrame(frame, kinds) {
+  const { world, gone, car, camera: cam } = frame;
+  const buf = new Float64Array(HEAD + 1 + gone.length + world.length * STRIDE).fill(NaN, 0, HEAD);
+  if (car) CAR.forEach((name, k) => { buf[k] = car[name]; });
+  const c = CAR.length;
+  if (cam.p) {
+    buf.set(cam.p, c);
+    buf.set(cam.q, c + 3);
+    buf[c + 7] = cam.fov;
+  }
+  if (cam.bus) {
+    buf.set(cam.bus, c + 8);
+    buf.set(cam.busQ, c + 11);
+  }
+  buf[HEAD] = gone.length;
+  buf.set(gone, HEAD + 1);
+  let at = HEAD + 1 + gone.length;
+  for (const o of world) {
+    let k = kinds.get(o.k);
+    if (k === undefined) kinds.set(o.k, (k = kinds.size));
+    buf[at] = o.id;
+    buf[at + 1] = k;
+    buf[at + 2] = o.i ?? -1;
+    buf.set(o.p, at + 3);
+    buf.set(o.q, at + 6);
+    buf.set(o.s, at + 10);
+    at += STRIDE;
+  }
+  let flags = 0;
+  FLAGS.forEach((name, k) => { if (frame[name]) flags |= 1 << k; });
+  if (cam.orbit) flags |= 1 << FLAGS.length;
+  return { scene: frame.scene, mode: cam.mode, flags, buf };
+}
+
+/** The packed frame back into the frame's fields the view reads; `kinds` names each kind's number. */
+export function unpackFrame({ scene, mode, flags, buf }, kinds) {
+  const f = { scene };
+  FLAGS.forEach((name, k) => { f[name] = (flags & (1 << k)) !== 0; });
+  if (!Number.isNaN(buf[0])) {
+    f.car = {};
+    CAR.forEach((name, k) => { f.car[name] = buf[k]; });
+  }
+  const c = CAR.length;
+  const cam = { mode };
+  if (!Number.isNaN(buf[c])) {
+    cam.p = [buf[c], buf[c + 1], buf[c + 2]];
+    cam.q = [buf[c + 3], buf[c + 4], buf[c + 5], buf[c + 6]];
+    cam.fov = buf[c + 7];
+    if (mode === 'chase') cam.orbit = (flags & (1 << FLAGS.length)) !== 0;
+  }
+  if (!Number.isNaN(buf[c + 8])) {
+    cam.bus = [buf[c + 8], buf[c + 9], buf[c + 10]];
+    cam.busQ = [buf[c + 11], buf[c + 12], buf[c + 13], buf[c + 14]];
+  }
+  f.camera = cam;
+  const gone = buf[HEAD];
+  f.gone = Array.from(buf.subarray(HEAD + 1, HEAD + 1 + gone));
+  f.world = [];
+  for (let at = HEAD + 1 + gone; at < buf.length; at += STRIDE) {
+    const o = { id: buf[at], k: kinds[buf[at + 1]], p: [buf[at + 3], buf[at + 4], buf[at + 5]],
+      q: [buf[at + 6], buf[at + 7], buf[at + 8], buf[at + 9]], s: [buf[at + 10], buf[at + 11], buf[at + 12]] };
+    if (buf[at + 2] >= 0) o.i = buf[at + 2];
+    f.world.push(o);
+  }
+  return f;
+}
