@@ -4,28 +4,11 @@
 // at a time: frames that come while it draws are merged into the next one, so a slow view never falls
 // behind the game.
 import * as pageQuality from './quality.js';
-import { packFrame } from './render/frame_pack.js';
+import { mergeFrames, packFrame, viewPart } from './render/frame_pack.js';
 
 const VIEW_MODULE = new URL('./view_worker.js', import.meta.url);
 
 const screenNow = () => ({ width: window.innerWidth, height: window.innerHeight, dpr: window.devicePixelRatio || 1 });
-
-// What of the frame the view reads.
-const viewPart = (f) => ({ scene: f.scene, night: f.night, rain: f.rain, inLevel: f.inLevel, car: f.car,
-  camera: f.camera, reset: f.reset, world: f.world, gone: f.gone });
-
-// Frame `b` after frame `a`, as one frame: b's state, and the world's changes of both.
-function merge(a, b) {
-  if (b.reset) return b;  // a new scene: what came before it is gone
-  const world = new Map(a.world.map((o) => [o.id, o]));
-  const gone = new Set(a.gone);
-  for (const id of b.gone) {
-    world.delete(id);
-    gone.add(id);
-  }
-  for (const o of b.world) world.set(o.id, o);
-  return { ...b, reset: a.reset, world: [...world.values()], gone: [...gone] };
-}
 
 function wantsWorker(canvas) {
   if (new URLSearchParams(location.search).get('view') === 'page') return false;
@@ -144,7 +127,7 @@ export class ViewHost {
       this.canvas.style.visibility = inWorld ? 'visible' : 'hidden';
     }
     const part = viewPart(frame);
-    this.pending = this.pending ? { frame: merge(this.pending.frame, part), dt: this.pending.dt + dt } : { frame: part, dt };
+    this.pending = this.pending ? { frame: mergeFrames(this.pending.frame, part), dt: this.pending.dt + dt } : { frame: part, dt };
     if (!this.inFlight) this.flush();
   }
 

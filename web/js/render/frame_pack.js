@@ -8,6 +8,24 @@ const CAR = ['speed', 'throttle', 'steer', 'idle', 'max', 'engine', 'top'];
 const HEAD = CAR.length + 15;  // the car, then the camera: p, q, fov, bus, busQ
 const FLAGS = ['night', 'rain', 'inLevel', 'reset'];
 
+// What of the frame the view reads.
+export const viewPart = (f) => ({ scene: f.scene, night: f.night, rain: f.rain, inLevel: f.inLevel, car: f.car,
+  camera: f.camera, reset: f.reset, world: f.world, gone: f.gone });
+
+/** Frame `b` after frame `a` as one frame: b's state, and the world's changes of both (for a view that
+ * was still drawing when `b` came). */
+export function mergeFrames(a, b) {
+  if (b.reset) return b;  // a new scene: what came before it is gone
+  const world = new Map(a.world.map((o) => [o.id, o]));
+  const gone = new Set(a.gone);
+  for (const id of b.gone) {
+    world.delete(id);
+    gone.add(id);
+  }
+  for (const o of b.world) world.set(o.id, o);
+  return { ...b, reset: a.reset, world: [...world.values()], gone: [...gone] };
+}
+
 /** The view's part of `frame` as { scene, mode, flags, buf }; `kinds` gives each kind its number. */
 export function packFrame(frame, kinds) {
   const { world, gone, car, camera: cam } = frame;
