@@ -23,6 +23,31 @@ export async function heapMiB(cdp) {
   return usedSize / 1048576;
 }
 
+/** The JS heap in use by each dedicated worker of the browser's pages (the 3D view's), MiB, by its script's
+ * address. A page's CDP session does not reach its workers, so this asks through the browser's. */
+export async function workerHeapsMiB(browser) {
+  const cdp = await browser.newBrowserCDPSession();
+  try {
+    const { targetInfos } = await cdp.send('Target.getTargets');
+    const heaps = {};
+    for (const t of targetInfos.filter((i) => i.type === 'worker')) {
+      const { sessionId } = await cdp.send('Target.attachToTarget', { targetId: t.targetId, flatten: false });
+      const answer = new Promise((resolve) => {
+        cdp.on('Target.receivedMessageFromTarget', (e) => {
+          const m = JSON.parse(e.message);
+          if (e.sessionId === sessionId && m.id === 1) resolve(m.result?.usedSize ?? 0);
+        });
+      });
+      await cdp.send('Target.sendMessageToTarget', { sessionId, message: JSON.stringify({ id: 1, method: 'Runtime.getHeapUsage' }) });
+      heaps[new URL(t.url).pathname] = (await answer) / 1048576;
+      await cdp.send('Target.detachFromTarget', { sessionId });
+    }
+    return heaps;
+  } finally {
+    await cdp.detach();
+  }
+}
+
 /**
  * Counts every draw call and triangle the page's WebGL makes (shadow passes included), frame by frame:
  * installed before the page's own scripts run.

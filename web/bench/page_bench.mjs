@@ -12,7 +12,7 @@ import { gzipSync } from 'node:zlib';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launch, phone, site, startSite } from '../tests/browser.mjs';
-import { clearDraws, countDraws, drawLoad, heapMiB, watchNetwork } from './budget.mjs';
+import { clearDraws, countDraws, drawLoad, heapMiB, watchNetwork, workerHeapsMiB } from './budget.mjs';
 import { Fingers, buttonsIfAsked, centre, closeAds, menuToLevel, seed, startDriving, until } from '../tests/player_steps.mjs';
 
 const args = process.argv.slice(2);
@@ -96,7 +96,9 @@ try {
   const repeated = await page.evaluate(() => window.busgamePerf.repeat(2000));
   const load = await drawLoad(page, where === 'page' ? 'webgl' : 'view');
   const counted = where === 'page' ? await drawLoad(page, 'view') : null;  // three.js's own count beside the WebGL calls
-  const heap = await heapMiB(cdp);
+  const pageHeap = await heapMiB(cdp);
+  const workerHeaps = await workerHeapsMiB(browser);
+  const heap = pageHeap + Object.values(workerHeaps).reduce((a, b) => a + b, 0);
   await fingers.up(1);
 
   console.log(`CPU throttled ${throttle}x, level ${level} (${objects} world objects drawn, canvas at ${ratio.toFixed(2)}x CSS pixels at the end), ${seconds} s driving, ${gaps.length} frames`);
@@ -104,6 +106,9 @@ try {
   console.log(`the 3D view draws ${where === 'worker' ? 'in a worker, off the page\'s thread' : 'on the page\'s thread'}: ` +
     `its own time per frame drawn p50 ${ms(pct(viewWork, 50))}, p95 ${ms(pct(viewWork, 95))}, p99 ${ms(pct(viewWork, 99))}, ` +
     `max ${ms(Math.max(...viewWork))} (${viewWork.length} frames drawn)`);
+  console.log(`JS heap: ${pageHeap.toFixed(1)} MiB on the page` +
+    `${Object.entries(workerHeaps).map(([url, mib]) => `, ${mib.toFixed(1)} MiB in the worker ${url}`).join('')} (goal <= 32 MiB in all)`);
+  if (where === 'worker') console.log('  (the CPU throttle slows the page\'s thread only: Chromium throttles no worker, so the view\'s own time above is this machine\'s, not 4x)');
   if (counted) console.log(`draw calls: WebGL counted p95 ${load.calls} (max ${load.callsMax}), three.js counted p95 ${counted.calls} (max ${counted.callsMax})`);
   console.log(`frame time (gap between animation frames): p50 ${ms(pct(gaps, 50))}, p95 ${ms(pct(gaps, 95))}, p99 ${ms(pct(gaps, 99))}, max ${ms(Math.max(...gaps))} (goal p95 <= 16.7 ms)`);
   console.log(`work per frame (game step, UI, view): p50 ${ms(pct(work, 50))}, p95 ${ms(pct(work, 95))}, p99 ${ms(pct(work, 99))}, max ${ms(Math.max(...work))}`);

@@ -49,6 +49,7 @@ export class View3D {
     // The sun's shadows are drawn every other frame: half their draw calls, a lag no eye sees.
     this.renderer.shadowMap.autoUpdate = false;
     this.shadowClock = 0;
+    this.renderer.info.autoReset = false;
     this.scene = new THREE.Scene();
     this.camera = new THREE.PerspectiveCamera(58, 1, 0.1, 1500);
     this.scene.add(this.camera);
@@ -213,6 +214,9 @@ export class View3D {
     this.placeCamera(frame, dt);
     this.animate(frame, dt, lit);
     this.renderer.shadowMap.needsUpdate = this.shadowClock++ % 2 === 0;
+    // Counted from here, so the frame's draw calls include the shadow pass (three.js resets its count
+    // after that pass).
+    this.renderer.info.reset();
     this.renderer.render(this.scene, this.camera);
     this.adapt(dt);
   }

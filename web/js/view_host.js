@@ -144,7 +144,7 @@ export class ViewHost {
     this.hits = 0;
     if (this.ghost !== undefined) m.ghost = this.ghost;
     this.ghost = undefined;
-    this.send(m, [packed.buf.buffer]);
+    this.send(m);
   }
 
   /** A hit: the camera shakes and the nearest obstacle is knocked aside, in the view only. */

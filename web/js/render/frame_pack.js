@@ -1,6 +1,7 @@
-// What the 3D view reads of a frame crosses to it as numbers in one buffer, handed over rather than
-// copied: a frame of small objects and arrays costs the page's thread about a millisecond to copy on a
-// slow phone. The buffer holds the car, the camera, the ids of what went, then per object that appeared
+// What the 3D view reads of a frame crosses to it as numbers in one buffer: copying a frame of small
+// objects and arrays to the view's worker cost the page's thread about a millisecond on a 4x slowed CPU,
+// a buffer of a few hundred numbers next to nothing (handing the buffer over instead of copying it saved
+// nothing more). The buffer holds the car, the camera, the ids of what went, then per object that appeared
 // or moved its id, kind (a number; `kinds` names each once), model (-1: none), position, rotation and size.
 // The scene's name, the camera's mode and the flags go beside it.
 const STRIDE = 13;
