@@ -10,7 +10,8 @@ const params = new URLSearchParams(location.search);
 async function start() {
   performance.mark('busgame:main');
   const script = params.get('script');
-  // The game's modules (three.js among them) run and build the 3D view while the wasm still downloads.
+  // The game's modules run and start the 3D view's worker (three.js and the scene, on its own thread)
+  // while the wasm still downloads.
   const game = script === null ? import('./game.js').then((g) => {
     g.prepareView();
     performance.mark('busgame:view');
