@@ -27,39 +27,45 @@ export function mergeFrames(a, b) {
   return { ...b, reset: a.reset, world: [...world.values()], gone: [...gone] };
 }
 
-/** The view's part of `frame` as { scene, mode, flags, buf }; `kinds` gives each kind its number. */
+/** The view's part of `frame` as { scene, mode, flags, buf }; `kinds` gives each kind its number. Plain
+ * index writes: it runs on the page's thread every frame. */
 export function packFrame(frame, kinds) {
   const { world, gone, car, camera: cam } = frame;
-  const buf = new Float64Array(HEAD + 1 + gone.length + world.length * STRIDE).fill(NaN, 0, HEAD);
-  if (car) CAR.forEach((name, k) => { buf[k] = car[name]; });
+  const buf = new Float64Array(HEAD + 1 + gone.length + world.length * STRIDE);
+  for (let k = 0; k < HEAD; k++) buf[k] = NaN;
+  if (car) for (let k = 0; k < CAR.length; k++) buf[k] = car[CAR[k]];
   const c = CAR.length;
   if (cam.p) {
-    buf.set(cam.p, c);
-    buf.set(cam.q, c + 3);
+    copy(buf, c, cam.p, 3);
+    copy(buf, c + 3, cam.q, 4);
     buf[c + 7] = cam.fov;
   }
   if (cam.bus) {
-    buf.set(cam.bus, c + 8);
-    buf.set(cam.busQ, c + 11);
+    copy(buf, c + 8, cam.bus, 3);
+    copy(buf, c + 11, cam.busQ, 4);
   }
   buf[HEAD] = gone.length;
-  buf.set(gone, HEAD + 1);
+  copy(buf, HEAD + 1, gone, gone.length);
   let at = HEAD + 1 + gone.length;
-  for (const o of world) {
+  for (let n = 0; n < world.length; n++, at += STRIDE) {
+    const o = world[n];
     let k = kinds.get(o.k);
     if (k === undefined) kinds.set(o.k, (k = kinds.size));
     buf[at] = o.id;
     buf[at + 1] = k;
     buf[at + 2] = o.i ?? -1;
-    buf.set(o.p, at + 3);
-    buf.set(o.q, at + 6);
-    buf.set(o.s, at + 10);
-    at += STRIDE;
+    copy(buf, at + 3, o.p, 3);
+    copy(buf, at + 6, o.q, 4);
+    copy(buf, at + 10, o.s, 3);
   }
   let flags = 0;
-  FLAGS.forEach((name, k) => { if (frame[name]) flags |= 1 << k; });
+  for (let k = 0; k < FLAGS.length; k++) if (frame[FLAGS[k]]) flags |= 1 << k;
   if (cam.orbit) flags |= 1 << FLAGS.length;
   return { scene: frame.scene, mode: cam.mode, flags, buf };
+}
+
+function copy(buf, at, from, n) {
+  for (let k = 0; k < n; k++) buf[at + k] = from[k];
 }
 
 /** The packed frame back into the frame's fields the view reads; `kinds` names each kind's number. */
