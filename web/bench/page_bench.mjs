@@ -47,7 +47,13 @@ try {
   await cdp.send('Emulation.setCPUThrottlingRate', { rate: throttle });
   const wire = await watchNetwork(cdp);
   const loaded = new Set();
-  page.on('response', (r) => { const u = new URL(r.url()); if (u.protocol === 'http:') loaded.add(u.pathname); });
+  const encodings = new Map();
+  page.on('response', (r) => {
+    const u = new URL(r.url());
+    if (u.protocol !== 'http:') return;
+    loaded.add(u.pathname);
+    encodings.set(u.pathname, r.headers()['content-encoding']);
+  });
   await page.goto(`${served.base}index.html?store=${store}&quality=${quality}${viewIn === 'page' ? '&view=page' : ''}`);
   await page.waitForFunction(() => window.busgamePerf && window.busgamePerf.firstFrame !== null, null, { timeout: 60_000 });
   const firstFrame = await page.evaluate(() => window.busgamePerf.firstFrame);
@@ -128,12 +134,21 @@ try {
     `UI update ${repeated.ui.toFixed(3)} ms (goals <= 0.3 ms)`);
   console.log(`page: ${loaded.size} files, ${(raw / 1048576).toFixed(2)} MiB, ${(gz / 1048576).toFixed(2)} MiB gzip (goal <= 3 MB)`);
   for (const f of files) console.log(`  ${f}`);
+  // The view's worker script is fetched by the browser for the worker: the network's conditions slow it,
+  // but the page's CDP session never counts it, so it is counted as the copy the server sent.
+  const WORKER = '/js/view_worker.js';
+  const workerEncoding = encodings.get(WORKER);
+  const workerFile = join(site, WORKER) + (workerEncoding === 'br' ? '.br' : workerEncoding === 'gzip' ? '.gz' : '');
+  const workerBytes = loaded.has(WORKER) ? readFileSync(workerFile).length : 0;
+  const onWire = wire.bytes + workerBytes;
+  console.log(`on the wire: ${onWire} B (goal <= 1.5 MB): the page's ${wire.bytes} B as CDP counts them, and the view's worker ` +
+    `script as served, ${workerBytes} B (${workerEncoding || 'uncompressed'}), which that count leaves out`);
   const r1 = (v) => Math.round(v * 10) / 10;
   console.log(JSON.stringify({ level, quality, throttle, seconds, view: where, frames: gaps.length, work_p50_ms: r1(pct(work, 50)),
     work_p95_ms: r1(pct(work, 95)), work_p99_ms: r1(pct(work, 99)), work_max_ms: r1(Math.max(...work)), frame_p95_ms: r1(pct(gaps, 95)),
     draw_calls: load.calls, draw_calls_max: load.callsMax, triangles: load.triangles, triangles_max: load.trianglesMax,
     first_frame_ms: Math.round(firstFrame), view_ready_ms: Math.round(viewReady), view_p50_ms: r1(pct(viewWork, 50)),
-    view_p95_ms: r1(pct(viewWork, 95)), transfer_bytes: wire.bytes, heap_mib: r1(heap) }));
+    view_p95_ms: r1(pct(viewWork, 95)), transfer_bytes: onWire, heap_mib: r1(heap) }));
 } finally {
   await browser.close();
   served.server.close();
