@@ -8,6 +8,10 @@ import { mergeFrames, packFrame, viewPart } from './render/frame_pack.js';
 
 const VIEW_MODULE = new URL('./view_worker.js', import.meta.url);
 
+// A worker that stopped answering (it died, or hangs) would leave the view frozen: after this long without
+// an answer to a frame, the view starts again beside the page.
+const STALLED_MS = 5000;
+
 const screenNow = () => ({ width: window.innerWidth, height: window.innerHeight, dpr: window.devicePixelRatio || 1 });
 
 function wantsWorker(canvas) {
@@ -70,8 +74,8 @@ export class ViewHost {
     for (const m of this.queue.splice(0)) this.port(m);
   }
 
-  // The worker could not draw (no WebGL off the page's thread, say): the canvas it took is replaced by a
-  // new one, and the view starts again beside the page with every object.
+  // The worker could not draw (no WebGL off the page's thread, say) or stopped answering: the canvas it took
+  // is replaced by a new one, and the view starts again beside the page with every object.
   fallBack(why) {
     if (this.local) return;
     console.warn(`The 3D view draws on the page's thread: ${why}.`);
@@ -126,6 +130,9 @@ export class ViewHost {
       this.shown = inWorld;
       this.canvas.style.visibility = inWorld ? 'visible' : 'hidden';
     }
+    if (this.inFlight && this.isReady && !this.local && performance.now() - this.sentAt > STALLED_MS) {
+      this.fallBack(`its worker gave no answer for ${STALLED_MS / 1000} s`);
+    }
     const part = viewPart(frame);
     this.pending = this.pending ? { frame: mergeFrames(this.pending.frame, part), dt: this.pending.dt + dt } : { frame: part, dt };
     if (!this.inFlight) this.flush();
@@ -135,6 +142,7 @@ export class ViewHost {
     const { frame, dt } = this.pending;
     this.pending = null;
     this.inFlight = true;
+    this.sentAt = performance.now();
     const packed = packFrame(frame, this.kinds);
     const m = { type: 'frame', frame: packed, dt, hit: this.hits > 0 };
     if (this.kinds.size > this.kindsSent) {

@@ -13,6 +13,14 @@ const NO_WEBGL_IN_WORKERS = `if (typeof WorkerGlobalScope !== 'undefined') {
 }
 `;
 
+// The view's module as a worker that stops answering after its first frames (as one that died would).
+const FALLS_SILENT = `if (typeof WorkerGlobalScope !== 'undefined') {
+  const real = self.postMessage.bind(self);
+  let drawn = 0;
+  self.postMessage = (m) => { if (m.type !== 'drawn' || ++drawn <= 30) real(m); };
+}
+`;
+
 describe('the 3D view', () => {
   let site, browser;
   before(async () => {
@@ -50,38 +58,44 @@ describe('the 3D view', () => {
     await context.close();
   });
 
-  test('a worker that cannot draw hands the view back to the page, with every object', async () => {
-    const context = await phone(browser);
-    // The worker's module comes only once the menu is up, so the game has sent the menu's scene to a view
-    // that then fails: the view beside the page must be given every object again.
-    let release;
-    const released = new Promise((resolve) => { release = resolve; });
-    await context.route('**/js/view_worker.js', async (route) => {
-      const response = await route.fetch();
-      const body = await response.text();
-      await released;
-      await route.fulfill({ response, body: NO_WEBGL_IN_WORKERS + body });
+  const failures = [
+    ['a worker that cannot draw', NO_WEBGL_IN_WORKERS, 'Error creating WebGL context'],
+    ['a worker that stops answering', FALLS_SILENT, null],
+  ];
+  for (const [what, patch, expectedError] of failures) {
+    test(`${what} hands the view back to the page, with every object`, async () => {
+      const context = await phone(browser);
+      // The worker's module comes only once the menu is up, so the game has sent the menu's scene to a view
+      // that then fails: the view beside the page must be given every object again.
+      let release;
+      const released = new Promise((resolve) => { release = resolve; });
+      await context.route('**/js/view_worker.js', async (route) => {
+        const response = await route.fetch();
+        const body = await response.text();
+        await released;
+        await route.fulfill({ response, body: patch + body });
+      });
+      const page = await context.newPage();
+      const errors = watchErrors(page);
+      const warnings = [];
+      page.on('console', (m) => { if (m.type() === 'warning') warnings.push(m.text()); });
+      const url = `${site.base}index.html?store=fallback${process.pid}`;
+      await page.goto(url);
+      await until(page, 'the menu', (f) => f.scene === 'MainMenu', 60_000);
+      await page.waitForTimeout(500);
+      release();
+      await page.waitForFunction(() => { const v = window.busgameView(); return v.where === 'page' && v.drawn && v.objects > 0; },
+        null, { timeout: 30_000 });
+      await closeAds(page, 1500);
+      const fellBack = await page.evaluate(() => window.busgameView());
+      assert.ok(warnings.some((w) => w.startsWith('The 3D view draws on the page\'s thread')), warnings.join('\n'));
+      await page.screenshot({ path: artifactPath(`view-fallback-${expectedError ? 'no-webgl' : 'silent'}.png`) });
+      await context.unroute('**/js/view_worker.js');
+      const plain = await menuView(page, `${url}&view=page`);
+      assert.equal(fellBack.objects, plain.objects, 'every object of the menu drawn');
+      // three.js says so in the worker when it gets no WebGL; nothing else may fail.
+      assert.deepEqual(errors.filter((e) => !expectedError || !e.includes(expectedError)), []);
+      await context.close();
     });
-    const page = await context.newPage();
-    const errors = watchErrors(page);
-    const warnings = [];
-    page.on('console', (m) => { if (m.type() === 'warning') warnings.push(m.text()); });
-    const url = `${site.base}index.html?store=fallback${process.pid}`;
-    await page.goto(url);
-    await until(page, 'the menu', (f) => f.scene === 'MainMenu', 60_000);
-    await page.waitForTimeout(500);
-    release();
-    await page.waitForFunction(() => { const v = window.busgameView(); return v.where === 'page' && v.drawn && v.objects > 0; },
-      null, { timeout: 20_000 });
-    await closeAds(page, 1500);
-    const fellBack = await page.evaluate(() => window.busgameView());
-    assert.ok(warnings.some((w) => w.startsWith('The 3D view draws on the page\'s thread')), warnings.join('\n'));
-    await page.screenshot({ path: artifactPath('view-fallback-menu.png') });
-    await context.unroute('**/js/view_worker.js');
-    const plain = await menuView(page, `${url}&view=page`);
-    assert.equal(fellBack.objects, plain.objects, 'every object of the menu drawn');
-    // three.js says so in the worker when it gets no WebGL; nothing else may fail.
-    assert.deepEqual(errors.filter((e) => !e.includes('Error creating WebGL context')), []);
-    await context.close();
-  });
+  }
 });
