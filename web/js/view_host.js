@@ -8,9 +8,10 @@ import { mergeFrames, packFrame, viewPart } from './render/frame_pack.js';
 
 const VIEW_MODULE = new URL('./view_worker.js', import.meta.url);
 
-// A worker that stopped answering (it died, or hangs) would leave the view frozen: after this long without
-// an answer to a frame, the view starts again beside the page.
-const STALLED_MS = 5000;
+// A worker that stopped answering (it died, or hangs) would leave the view frozen: after this many seconds
+// of the game's frames without an answer, the view starts again beside the page. Counted in the frames'
+// own time (each at most a quarter second), so a page frozen in the background never counts as a wait.
+const STALLED_SECONDS = 10;
 
 const screenNow = () => ({ width: window.innerWidth, height: window.innerHeight, dpr: window.devicePixelRatio || 1 });
 
@@ -28,6 +29,7 @@ export class ViewHost {
     this.onDrawn = null;     // (ms, at: the page's clock, report) after each frame the view drew
     this.pending = null;     // { frame, dt } not yet sent
     this.inFlight = false;
+    this.waited = 0;         // seconds of frames the one in flight has waited for its answer
     this.hits = 0;
     this.ghost = undefined;  // the ghost's placement not yet sent (undefined: unchanged)
     this.whole = false;      // the view starts again empty: the next frame must bring every object
@@ -130,8 +132,9 @@ export class ViewHost {
       this.shown = inWorld;
       this.canvas.style.visibility = inWorld ? 'visible' : 'hidden';
     }
-    if (this.inFlight && this.isReady && !this.local && performance.now() - this.sentAt > STALLED_MS) {
-      this.fallBack(`its worker gave no answer for ${STALLED_MS / 1000} s`);
+    if (this.inFlight) this.waited += dt;
+    if (this.inFlight && this.isReady && !this.local && this.waited > STALLED_SECONDS) {
+      this.fallBack(`its worker gave no answer for ${STALLED_SECONDS} s`);
     }
     const part = viewPart(frame);
     this.pending = this.pending ? { frame: mergeFrames(this.pending.frame, part), dt: this.pending.dt + dt } : { frame: part, dt };
@@ -142,7 +145,7 @@ export class ViewHost {
     const { frame, dt } = this.pending;
     this.pending = null;
     this.inFlight = true;
-    this.sentAt = performance.now();
+    this.waited = 0;
     const packed = packFrame(frame, this.kinds);
     const m = { type: 'frame', frame: packed, dt, hit: this.hits > 0 };
     if (this.kinds.size > this.kindsSent) {
