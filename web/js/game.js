@@ -97,12 +97,11 @@ export async function playGame(Module, storeName, slot, worker, replay = null) {
   // so the bench can say what the slowest frames spent theirs on. `viewWork` is the view's own time per
   // frame it drew and `viewDraws` its draw calls and triangles (three.js's count), `viewReady` when it
   // was ready to draw (off this thread when it has a worker).
-  const perf = { firstFrame: null, gaps: [], work: [], split: [], viewWork: [], viewDraws: [], viewReady: null, firstDrawn: null,
+  const perf = { firstFrame: null, gaps: [], work: [], split: [], viewWork: [], viewDraws: [], viewReady: null,
     parts: { tick: 0, events: 0, frame: 0, ui: 0, rest: 0, view: 0, frames: 0 } };
   window.busgamePerf = perf;
   const keep = (list, v) => { list.push(v); if (list.length > 6000) list.splice(0, 1000); };
-  view.onDrawn = (ms, at, report) => {
-    if (perf.firstDrawn === null && report.drawn) perf.firstDrawn = at;
+  view.onDrawn = (ms, report) => {
     if (perf.firstFrame === null || !report.drawn) return;
     keep(perf.viewWork, ms);
     keep(perf.viewDraws, [report.drawCalls, report.triangles]);

@@ -80,9 +80,7 @@ export class View3D {
     const shadow = q.shadows ? PRESETS[name].shadow || 1024 : 0;
     this.quality = { ...PRESETS[name], ratio: q.pixelRatio, shadow, far: q.drawDistance };
     this.qualityName = name;
-    this.maxRatio = Math.min(this.screen.dpr || 1, this.quality.ratio);
-    this.renderer.setPixelRatio(this.maxRatio);
-    this.rate = null;
+    this.limitRatio();
     this.renderer.shadowMap.enabled = this.quality.shadow > 0;
     this.env.setShadows(this.quality.shadow);
     this.env.rain.geometry.setDrawRange(0, this.quality.rain * 2);
@@ -94,15 +92,19 @@ export class View3D {
     this.resize();
   }
 
+  // The most pixels per CSS pixel: the quality's, never more than the screen has; the frame-rate
+  // adaptation starts again from there.
+  limitRatio() {
+    this.maxRatio = Math.min(this.screen.dpr || 1, this.quality.ratio);
+    this.rate = null;
+    this.renderer.setPixelRatio(this.maxRatio);
+  }
+
   /** The screen's new size and pixel density (CSS pixels), or the same one again. */
   resize(screen = this.screen) {
     const densityChanged = screen.dpr !== this.screen.dpr;
     this.screen = screen;
-    if (densityChanged) {
-      this.maxRatio = Math.min(screen.dpr || 1, this.quality.ratio);
-      this.rate = null;
-      this.renderer.setPixelRatio(this.maxRatio);
-    }
+    if (densityChanged) this.limitRatio();
     const w = screen.width, h = screen.height;
     this.renderer.setSize(w, h, false);
     this.camera.aspect = w / Math.max(h, 1);

@@ -26,7 +26,7 @@ export class ViewHost {
     this.report = { objects: 0, drawCalls: 0, triangles: 0, quality: pageQuality.get().name, pixelRatio: 1,
       pixelRatioLimit: 1, progress: 0, drawn: false };
     this.viewMs = 0;         // the view's time on its last frame
-    this.onDrawn = null;     // (ms, at: the page's clock, report) after each frame the view drew
+    this.onDrawn = null;     // (ms, report) after each frame the view drew
     this.pending = null;     // { frame, dt } not yet sent
     this.inFlight = false;
     this.waited = 0;         // seconds of frames the one in flight has waited for its answer
@@ -64,8 +64,8 @@ export class ViewHost {
       if (this.isReady) console.error('view worker:', e.message);
       else this.fallBack(`its worker did not start (${e.message || 'no module workers'})`);
     };
-    this.port = (m, transfer) => this.worker.postMessage(m, transfer);
-    this.port({ type: 'start', canvas: offscreen, screen: screenNow(), quality: pageQuality.get() }, [offscreen]);
+    this.worker.postMessage({ type: 'start', canvas: offscreen, screen: screenNow(), quality: pageQuality.get() }, [offscreen]);
+    this.port = (m) => this.worker.postMessage(m);
   }
 
   async startHere(canvas) {
@@ -96,8 +96,8 @@ export class ViewHost {
     this.startHere(fresh);
   }
 
-  send(m, transfer = []) {
-    if (this.port) this.port(m, transfer);
+  send(m) {
+    if (this.port) this.port(m);
     else this.queue.push(m);
   }
 
@@ -113,7 +113,7 @@ export class ViewHost {
       this.report = m.report;
       this.viewMs = m.ms;
       this.inFlight = false;
-      this.onDrawn?.(m.ms, m.at - performance.timeOrigin, m.report);
+      this.onDrawn?.(m.ms, m.report);
       if (this.pending) this.flush();
     }
   }

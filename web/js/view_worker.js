@@ -32,8 +32,7 @@ export function serveView(post) {
       } catch (e) {
         console.error('view frame failed:', e);
       }
-      const end = performance.now();
-      post({ type: 'drawn', report: view.report(), ms: end - t, at: performance.timeOrigin + end });
+      post({ type: 'drawn', report: view.report(), ms: performance.now() - t });
     } else if (msg.type === 'screen') {
       view.resize(msg.screen);
     } else if (msg.type === 'quality') {
